@@ -1,0 +1,43 @@
+// quillotrax: writes every row of the backup server's table of clients to
+// standard output as one compact JSON array.
+//
+// The run: open the database at its built-in path, write "[]" when that
+// fails and carry on, read every row of `clients`, encode the list, write it.
+// Database errors are reported as diagnostic entries on standard output and
+// never change the exit status. Arguments are ignored.
+#include <unistd.h>
+
+#include <string_view>
+
+#include "src/client_database.h"
+#include "src/client_read.h"
+#include "src/client_record.h"
+#include "src/fatal.h"
+#include "src/json_text.h"
+#include "src/output.h"
+
+namespace {
+
+constexpr std::string_view DatabasePath =
+    "/usr/local/var/moravex/backup_server.db";
+
+}  // namespace
+
+int main() {
+  using namespace quillotrax;
+  if (!OpenClosedStandardDescriptors()) {
+    constexpr std::string_view kMessage =
+        "quillotrax: cannot open /dev/null for a closed standard descriptor\n";
+    (void)write(STDERR_FILENO, kMessage.data(), kMessage.size());
+    return 2;
+  }
+  InstallFatalFaultHandlers();
+
+  // The handle is held, never closed, until the process ends.
+  static OpenedDatabase opened = OpenClientDatabase(DatabasePath);
+  if (opened.error) (void)WriteOutput("[]");
+  ClientList clients;
+  (void)FindAllClients(opened.database, clients);
+  (void)WriteOutput(EncodeClientList(clients));
+  return 0;
+}

@@ -1,0 +1,107 @@
+#include "client_database.h"
+
+#include <sqlite3.h>
+
+#include <string>
+
+#include "system_error_text.h"
+
+namespace quillotrax {
+namespace {
+
+constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
+                           SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX;
+
+// Sent in this order on every new connection; none of them writes.
+constexpr const char* kConnectionStatements[] = {
+    "PRAGMA busy_timeout = 5000;",
+    "PRAGMA locking_mode = NORMAL;",
+    "PRAGMA synchronous = NORMAL;",  // the first read of the file
+};
+
+constexpr std::string_view kNotThreadSafe =
+    "sqlite library was not compiled for thread-safe operation";
+constexpr std::string_view kNoDatabase =
+    "sqlite succeeded without returning a database";
+constexpr std::string_view kOpenFailureFormat =
+    "failed to initialize database, got error %v";
+
+// Opens the connection and sends its settings. On failure no connection
+// stays open.
+Result<sqlite3*> Connect(const std::string& path) {
+  if (sqlite3_threadsafe() == 0) return Error(std::string(kNotThreadSafe));
+  sqlite3* connection = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &connection, kOpenFlags, nullptr) !=
+      SQLITE_OK) {
+    Error error = ReadDatabaseError(connection);
+    if (connection != nullptr) sqlite3_close_v2(connection);
+    return error;
+  }
+  if (connection == nullptr) return Error(std::string(kNoDatabase));
+  for (const char* statement : kConnectionStatements) {
+    if (sqlite3_exec(connection, statement, nullptr, nullptr, nullptr) !=
+        SQLITE_OK) {
+      Error error = ReadDatabaseError(connection);
+      sqlite3_close_v2(connection);
+      return error;
+    }
+  }
+  return connection;
+}
+
+// Runs "select sqlite_version()" and reads its one value, which is not
+// needed further; only exhausted memory makes it fail.
+std::optional<Error> QueryVersion(sqlite3* connection) {
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(connection, "select sqlite_version()", -1,
+                         &statement, nullptr) != SQLITE_OK) {
+    return ReadDatabaseError(connection);
+  }
+  std::optional<Error> error;
+  if (sqlite3_step(statement) == SQLITE_ROW) {
+    (void)sqlite3_column_text(statement, 0);
+  } else {
+    error = ReadDatabaseError(connection);
+  }
+  sqlite3_finalize(statement);
+  return error;
+}
+
+}  // namespace
+
+Error ReadDatabaseError(sqlite3* connection) {
+  const int primary = sqlite3_errcode(connection);
+  const int extended = sqlite3_extended_errcode(connection);
+  const bool has_system_errno =
+      primary == SQLITE_CANTOPEN ||
+      (primary == SQLITE_IOERR && extended != SQLITE_IOERR_NOMEM);
+  const int system_errno =
+      has_system_errno ? sqlite3_system_errno(connection) : 0;
+  const char* message = sqlite3_errmsg(connection);
+  std::string text = message != nullptr ? message : "";
+  if (text.empty()) text = sqlite3_errstr(primary);
+  if (system_errno != 0) {
+    text += ": ";
+    text += SystemErrorText(system_errno);
+  }
+  return Error(std::move(text), primary, extended, system_errno);
+}
+
+OpenedDatabase OpenClientDatabase(std::string_view path,
+                                  SourcePosition where) {
+  Result<sqlite3*> connected = Connect(std::string(path));
+  std::optional<Error> error;
+  if (!connected.ok()) {
+    error = connected.error();
+  } else {
+    error = QueryVersion(connected.value());
+    if (error) sqlite3_close_v2(connected.value());
+  }
+  if (error) {
+    LogError(where, kOpenFailureFormat, error->text());
+    return {ClientDatabase(), std::move(error)};
+  }
+  return {ClientDatabase(connected.value()), std::nullopt};
+}
+
+}  // namespace quillotrax

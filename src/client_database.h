@@ -1,0 +1,59 @@
+// The database connection: opening the backup server's SQLite database and
+// the handle through which the table read runs its statement.
+//
+// The open sends exactly three PRAGMAs (busy_timeout 5000, locking_mode
+// NORMAL, synchronous NORMAL) and "select sqlite_version()"; nothing that
+// writes. A failed open leaves no connection open, writes one error entry to
+// the diagnostic log, and gives a failed handle that never takes a statement.
+// The handle never closes its connection: the process exit releases it.
+#ifndef QUILLOTRAX_SRC_CLIENT_DATABASE_H_
+#define QUILLOTRAX_SRC_CLIENT_DATABASE_H_
+
+#include <optional>
+#include <string_view>
+
+#include "diagnostic_log.h"
+#include "error.h"
+
+struct sqlite3;
+
+namespace quillotrax {
+
+// The handle: ready with one open connection, or failed with none. Its state
+// never changes after the open.
+class ClientDatabase {
+ public:
+  // A failed handle.
+  ClientDatabase() = default;
+  // A ready handle over `connection`, which it does not own for closing.
+  explicit ClientDatabase(sqlite3* connection) : connection_(connection) {}
+
+  bool ready() const { return connection_ != nullptr; }
+  sqlite3* connection() const { return connection_; }
+
+ private:
+  sqlite3* connection_ = nullptr;
+};
+
+struct OpenedDatabase {
+  ClientDatabase database;     // ready exactly when `error` is empty
+  std::optional<Error> error;  // already reported when present
+};
+
+// The error of the SQLite call that just failed on `connection` (which may be
+// null): its result codes, the system error number for SQLITE_CANTOPEN and
+// SQLITE_IOERR (but not SQLITE_IOERR_NOMEM), and the text: SQLite's message,
+// or the code's text when the message is empty, then ": " and the system
+// error text when there is a system error number.
+Error ReadDatabaseError(sqlite3* connection);
+
+// Opens the database file at `path` for reading and writing (read-only where
+// writing is refused), creating it empty when it is missing and its
+// directory is writable. On failure writes the error entry for the call at
+// `where` and returns a failed handle with the error.
+OpenedDatabase OpenClientDatabase(
+    std::string_view path, SourcePosition where = SourcePosition::Current());
+
+}  // namespace quillotrax
+
+#endif  // QUILLOTRAX_SRC_CLIENT_DATABASE_H_

@@ -1,0 +1,42 @@
+// The read of table `clients`: one SELECT of all its columns, every delivered
+// row turned into a ClientsInfo record, every error of the read gathered into
+// one CollectedError, and one statement report to the diagnostic log at the
+// end. It sends nothing that writes, no transaction statement and no bound
+// argument.
+#ifndef QUILLOTRAX_SRC_CLIENT_READ_H_
+#define QUILLOTRAX_SRC_CLIENT_READ_H_
+
+#include <string>
+#include <string_view>
+
+#include "client_database.h"
+#include "client_record.h"
+#include "diagnostic_log.h"
+#include "error.h"
+
+namespace quillotrax {
+
+// Appends `name` as a backtick-quoted identifier: each part between dots
+// quoted on its own, a backtick within a part doubled. "clients" gives
+// `clients`.
+void AppendQuotedIdentifier(std::string_view name, std::string& out);
+
+// The read's statement: SELECT * FROM `clients`.
+std::string SelectAllStatement();
+
+// Reads every row of `clients` into `list`, which must be unset.
+//  - On a failed handle: does nothing at all; `list` stays unset.
+//  - When the statement cannot start: `list` stays unset; one error.
+//  - Otherwise `list` is set, and holds one record per delivered row, in
+//    delivery order, also rows whose conversion failed; a failing step ends
+//    the read and keeps the rows before it.
+// The errors of the read (conversions in row order, then the step's) are
+// returned and reported, with the elapsed time and the row count, through
+// LogStatement for the call at `where`.
+CollectedError FindAllClients(const ClientDatabase& database,
+                              ClientList& list,
+                              SourcePosition where = SourcePosition::Current());
+
+}  // namespace quillotrax
+
+#endif  // QUILLOTRAX_SRC_CLIENT_READ_H_

@@ -1,0 +1,65 @@
+#include "fatal.h"
+
+#include <execinfo.h>
+#include <signal.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <exception>
+#include <initializer_list>
+
+namespace quillotrax {
+namespace {
+
+constexpr int kFatalStatus = 2;
+constexpr int kMaxFrames = 64;
+
+// Writes `message` and the stack to standard error and ends the process.
+// Uses only calls that are safe inside a signal handler.
+[[noreturn]] void DieWithStack(const char* message) {
+  (void)write(STDERR_FILENO, message, strlen(message));
+  void* frames[kMaxFrames];
+  const int depth = backtrace(frames, kMaxFrames);
+  backtrace_symbols_fd(frames, depth, STDERR_FILENO);
+  _exit(kFatalStatus);
+}
+
+void OnTerminate() { DieWithStack("fatal error: unrecoverable runtime fault\n"); }
+
+void OnCrashSignal(int signal_number) {
+  const char* message = "fatal error: unexpected signal\n";
+  switch (signal_number) {
+    case SIGSEGV: message = "fatal error: segmentation violation\n"; break;
+    case SIGBUS: message = "fatal error: bus error\n"; break;
+    case SIGILL: message = "fatal error: illegal instruction\n"; break;
+    case SIGFPE: message = "fatal error: floating-point exception\n"; break;
+    case SIGABRT: message = "fatal error: aborted\n"; break;
+  }
+  DieWithStack(message);
+}
+
+}  // namespace
+
+void InstallFatalFaultHandlers() {
+  // The first backtrace loads the unwinder; do it now, not inside a handler.
+  void* frame;
+  (void)backtrace(&frame, 1);
+  std::set_terminate(OnTerminate);
+
+  // A stack overflow leaves no stack to report on; give the handler its own.
+  static char alternate_stack[64 * 1024];
+  stack_t stack = {};
+  stack.ss_sp = alternate_stack;
+  stack.ss_size = sizeof alternate_stack;
+  sigaltstack(&stack, nullptr);
+
+  struct sigaction action = {};
+  action.sa_handler = OnCrashSignal;
+  action.sa_flags = SA_ONSTACK | SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  for (const int signal_number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) {
+    sigaction(signal_number, &action, nullptr);
+  }
+}
+
+}  // namespace quillotrax

@@ -1,0 +1,47 @@
+// Field conversion: the values of one result row stored into a fresh
+// ClientsInfo record, each converted into the kind of the field its column
+// feeds, with the exact error text of the first value that cannot be.
+#ifndef QUILLOTRAX_SRC_FIELD_CONVERSION_H_
+#define QUILLOTRAX_SRC_FIELD_CONVERSION_H_
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "client_record.h"
+#include "column_value.h"
+#include "error.h"
+
+namespace quillotrax {
+
+// The type name that error texts print for a value's kind: "<nil>", "int64",
+// "float64", "string", "[]uint8", "time.Time" or "bool".
+std::string_view TypeName(const ColumnValue& value);
+
+// The text a text field receives for a value that is not null: integers in
+// decimal, FloatText, texts and bytes unchanged, TimestampText, "true" or
+// "false". Never fails. Texts and bytes are moved out of `value`.
+std::string ValueToText(ColumnValue&& value);
+
+// The integer an integer field receives for a value that is not null, or the
+// failure text "converting driver.Value type %T (%q) to a int64: %v".
+Result<int64_t> ValueToInteger(const ColumnValue& value);
+
+// Fills `record` (fresh: all 0 and empty) from one row. `column_names`,
+// `column_map` (the field of each column, nullptr for none) and `values` are
+// in result order and of equal size. Stops converting at the first value that
+// fails, stores what the columns before it gave (0 into the failing integer
+// field) and adds one error text to `errors`:
+//   sql: Scan error on column index %d, name %q: %w
+// A result of exactly one column with no field fails every row with
+// "unsupported Scan, storing driver.Value type %T into type
+// *main.ClientsInfo". Texts and bytes are moved out of `values`.
+void ScanRow(std::span<const std::string> column_names,
+             std::span<const FieldSpec* const> column_map,
+             std::span<ColumnValue> values, ClientsInfo& record,
+             CollectedError& errors);
+
+}  // namespace quillotrax
+
+#endif  // QUILLOTRAX_SRC_FIELD_CONVERSION_H_
