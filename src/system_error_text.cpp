@@ -1,6 +1,7 @@
 #include "system_error_text.h"
 
-#include <array>
+#include <charconv>
+#include <iterator>
 
 namespace quillotrax {
 namespace {
@@ -16,8 +17,10 @@ std::string SystemErrorText(int n) {
       kTexts[n] != nullptr) {
     return kTexts[n];
   }
+  char digits[16];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
   std::string text = "errno ";
-  text += std::to_string(n);
+  text.append(digits, static_cast<size_t>(end - digits));
   return text;
 }
 

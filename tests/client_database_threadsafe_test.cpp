@@ -1,1 +1,36 @@
+// Runs the open against a SQLite library that says it is not thread-safe:
+// this test program defines its own sqlite3_threadsafe, which the tool's
+// call binds to instead of the library's.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "src/client_database.h"
+#include "tests/fixture_db.h"
+
+extern "C" int sqlite3_threadsafe(void) { return 0; }
+
+namespace quillotrax {
+namespace {
+
+TEST(ClientDatabaseThreadsafeTest, RefusesBeforeTouchingTheFile) {
+  testing::TempDir dir;
+  const std::string path = dir.File("backup_server.db");
+  testing::StdoutCapture capture;
+  OpenedDatabase opened = OpenClientDatabase(path);
+  ASSERT_TRUE(opened.error.has_value());
+  EXPECT_EQ(opened.error->text(),
+            "sqlite library was not compiled for thread-safe operation");
+  EXPECT_FALSE(opened.database.ready());
+  EXPECT_FALSE(std::filesystem::exists(path));
+  const std::string out = capture.Text();
+  ASSERT_GE(out.size(), 22u);
+  EXPECT_NE(out.find("\x1b[31m[error] \x1b[0mfailed to initialize database, "
+                     "got error sqlite library was not compiled for "
+                     "thread-safe operation\n"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace quillotrax

@@ -1,1 +1,221 @@
+#include "src/client_read.h"
+
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/fixture_db.h"
+
+namespace quillotrax {
+namespace {
+
+using testing::CloseDatabase;
+using testing::CreateDatabase;
+using testing::StdoutCapture;
+using testing::TempDir;
+
+constexpr SourcePosition kReadCall{"quillotrax/main.cpp", 40};
+
+// Opens `path` as the tool does, failing the test if that does not work.
+ClientDatabase Open(const std::string& path) {
+  OpenedDatabase opened = OpenClientDatabase(path);
+  EXPECT_FALSE(opened.error.has_value()) << opened.error->text();
+  return opened.database;
+}
+
+// The statement error entry after its 22-byte header, with the elapsed time
+// masked as "[*ms] ".
+std::string MaskedEntry(const std::string& out) {
+  if (out.size() < 22) return out;
+  std::string entry = out.substr(22);
+  const size_t open = entry.find("\x1b[33m[");
+  const size_t close = entry.find("ms] ", open);
+  if (open != std::string::npos && close != std::string::npos) {
+    entry.replace(open + 6, close - open - 6, "*");
+  }
+  return entry;
+}
+
+TEST(ClientReadTest, StatementQuotesTheTableName) {
+  EXPECT_EQ(SelectAllStatement(), "SELECT * FROM `clients`");
+  EXPECT_EQ(SelectAllStatement().size(), 23u);
+  struct Case {
+    std::string_view name, want;
+  } cases[] = {
+      {"clients", "`clients`"},
+      {"main.clients", "`main`.`clients`"},
+      {"a`b", "`a``b`"},
+      {"", "``"},
+  };
+  for (const Case& c : cases) {
+    std::string quoted;
+    AppendQuotedIdentifier(c.name, quoted);
+    EXPECT_EQ(quoted, c.want);
+  }
+}
+
+TEST(ClientReadTest, FailedHandleDoesNothingAtAll) {
+  StdoutCapture capture;
+  ClientList list;
+  const CollectedError errors = FindAllClients(ClientDatabase(), list);
+  EXPECT_FALSE(list.has_value());
+  EXPECT_FALSE(errors.present());
+  EXPECT_EQ(capture.Text(), "");
+}
+
+TEST(ClientReadTest, MissingTableLeavesTheListUnsetWithOneError) {
+  TempDir dir;
+  CreateDatabase(dir.File("db"), "CREATE TABLE other(x);");
+  ClientDatabase database = Open(dir.File("db"));
+  StdoutCapture capture;
+  ClientList list;
+  const CollectedError errors = FindAllClients(database, list, kReadCall);
+  CloseDatabase(database);
+  EXPECT_FALSE(list.has_value());
+  EXPECT_EQ(errors.text(), "no such table: clients");
+  EXPECT_EQ(MaskedEntry(capture.Text()),
+            "\x1b[31;1mquillotrax/main.cpp:40 \x1b[35;1mno such table: "
+            "clients\n\x1b[0m\x1b[33m[*ms] \x1b[34;1m[rows:0]\x1b[0m SELECT "
+            "* FROM `clients`\n");
+}
+
+TEST(ClientReadTest, EmptyTableGivesASetEmptyListAndNoEntry) {
+  TempDir dir;
+  CreateDatabase(dir.File("db"), "CREATE TABLE clients(id INTEGER, name TEXT);");
+  ClientDatabase database = Open(dir.File("db"));
+  StdoutCapture capture;
+  ClientList list;
+  const CollectedError errors = FindAllClients(database, list);
+  CloseDatabase(database);
+  ASSERT_TRUE(list.has_value());
+  EXPECT_TRUE(list->empty());
+  EXPECT_FALSE(errors.present());
+  EXPECT_EQ(capture.Text(), "");
+}
+
+TEST(ClientReadTest, RowsKeepDeliveryOrderAndDuplicates) {
+  TempDir dir;
+  CreateDatabase(dir.File("db"),
+                 "CREATE TABLE clients(id INTEGER, name TEXT, note TEXT);"
+                 "INSERT INTO clients VALUES (2, 'b', 'x'), (1, 'a', 'y'),"
+                 " (2, 'b', 'x');");
+  ClientDatabase database = Open(dir.File("db"));
+  StdoutCapture capture;
+  ClientList list;
+  const CollectedError errors = FindAllClients(database, list);
+  CloseDatabase(database);
+  EXPECT_FALSE(errors.present());
+  ASSERT_TRUE(list.has_value());
+  ASSERT_EQ(list->size(), 3u);
+  EXPECT_EQ((*list)[0].Id, 2);
+  EXPECT_EQ((*list)[0].Name, "b");
+  EXPECT_EQ((*list)[1].Id, 1);
+  EXPECT_EQ((*list)[1].Name, "a");
+  EXPECT_EQ((*list)[2], (*list)[0]);
+  EXPECT_EQ(capture.Text(), "");
+}
+
+TEST(ClientReadTest, FailingConversionsAreJoinedInRowOrder) {
+  TempDir dir;
+  CreateDatabase(dir.File("db"),
+                 "CREATE TABLE clients(id INTEGER, bytes_used_files TEXT);"
+                 "INSERT INTO clients VALUES (1, 'abc'), (2, '7'), (3, 'abc');");
+  ClientDatabase database = Open(dir.File("db"));
+  StdoutCapture capture;
+  ClientList list;
+  const CollectedError errors = FindAllClients(database, list);
+  CloseDatabase(database);
+  const std::string one =
+      "sql: Scan error on column index 1, name \"bytes_used_files\": "
+      "converting driver.Value type string (\"abc\") to a int64: invalid "
+      "syntax";
+  EXPECT_EQ(errors.text(), one + "; " + one);
+  ASSERT_TRUE(list.has_value());
+  ASSERT_EQ(list->size(), 3u);
+  EXPECT_EQ((*list)[1].BytesUsedFiles, 7);
+  EXPECT_NE(capture.Text().find("[rows:3]"), std::string::npos);
+}
+
+// Overwrites page `page` (counted from 1) of the file with garbage.
+void SpoilPage(const std::string& path, int page, int page_size) {
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  file.seekp(static_cast<std::streamoff>(page - 1) * page_size);
+  const std::string garbage(page_size, '\xff');
+  file.write(garbage.data(), page_size);
+}
+
+TEST(ClientReadTest, DamagedPageKeepsTheRowsReadBeforeIt) {
+  TempDir dir;
+  const std::string path = dir.File("db");
+  // One row per leaf page, so that the fourth leaf holds the fourth row.
+  CreateDatabase(path,
+                 "PRAGMA page_size = 512;"
+                 "CREATE TABLE clients(id INTEGER, name TEXT);"
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                 "FROM n WHERE i < 6)"
+                 " INSERT INTO clients SELECT i, printf('%.400c', 'x') FROM n;");
+  int fourth_leaf = 0;
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* leaves = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "SELECT pageno FROM dbstat WHERE name = "
+                                 "'clients' AND pagetype = 'leaf' ORDER BY "
+                                 "path",
+                                 -1, &leaves, nullptr),
+              SQLITE_OK);
+    for (int i = 0; i < 4 && sqlite3_step(leaves) == SQLITE_ROW; ++i) {
+      fourth_leaf = sqlite3_column_int(leaves, 0);
+    }
+    sqlite3_finalize(leaves);
+    sqlite3_close(db);
+  }
+  ASSERT_GT(fourth_leaf, 2);
+  SpoilPage(path, fourth_leaf, 512);
+
+  ClientDatabase database = Open(path);
+  StdoutCapture capture;
+  ClientList list;
+  const CollectedError errors = FindAllClients(database, list);
+  CloseDatabase(database);
+  ASSERT_TRUE(list.has_value());
+  ASSERT_EQ(list->size(), 3u);
+  EXPECT_EQ((*list)[2].Id, 3);
+  EXPECT_EQ(errors.text(), "database disk image is malformed");
+  EXPECT_NE(capture.Text().find("[rows:3]"), std::string::npos);
+}
+
+TEST(ClientReadTest, LockHeldPastTheBusyTimeoutGivesASetEmptyList) {
+  TempDir dir;
+  const std::string path = dir.File("db");
+  CreateDatabase(path,
+                 "CREATE TABLE clients(id INTEGER);"
+                 "INSERT INTO clients VALUES (1);");
+  ClientDatabase database = Open(path);
+  // Another connection takes the exclusive lock after the open.
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &holder), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  StdoutCapture capture;
+  ClientList list;
+  const auto start = std::chrono::steady_clock::now();
+  const CollectedError errors = FindAllClients(database, list);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(holder);
+  CloseDatabase(database);
+  ASSERT_TRUE(list.has_value());
+  EXPECT_TRUE(list->empty());
+  EXPECT_EQ(errors.text(), "database is locked");
+  EXPECT_GE(waited, std::chrono::milliseconds(4900));
+  EXPECT_NE(capture.Text().find("[rows:0]"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quillotrax

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -53,5 +55,21 @@ void WriteFile(const std::string& path, std::string_view content) {
 void CloseDatabase(const ClientDatabase& database) {
   if (database.ready()) sqlite3_close_v2(database.connection());
 }
+
+StdoutCapture::StdoutCapture() {
+  saved_stdout_ = dup(STDOUT_FILENO);
+  const int file =
+      open(dir_.File("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (saved_stdout_ < 0 || file < 0) ADD_FAILURE() << "cannot capture stdout";
+  dup2(file, STDOUT_FILENO);
+  close(file);
+}
+
+StdoutCapture::~StdoutCapture() {
+  dup2(saved_stdout_, STDOUT_FILENO);
+  close(saved_stdout_);
+}
+
+std::string StdoutCapture::Text() const { return ReadFile(dir_.File("stdout")); }
 
 }  // namespace quillotrax::testing

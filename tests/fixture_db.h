@@ -40,6 +40,23 @@ void WriteFile(const std::string& path, std::string_view content);
 // Closes the connection of a ready handle (the tool itself never does).
 void CloseDatabase(const ClientDatabase& database);
 
+// Sends descriptor 1 to a temporary file while it lives, so that tests can
+// read what the tool wrote to standard output in-process.
+class StdoutCapture {
+ public:
+  StdoutCapture();
+  ~StdoutCapture();
+  StdoutCapture(const StdoutCapture&) = delete;
+  StdoutCapture& operator=(const StdoutCapture&) = delete;
+
+  // Everything written to descriptor 1 since the capture began.
+  std::string Text() const;
+
+ private:
+  TempDir dir_;
+  int saved_stdout_ = -1;
+};
+
 }  // namespace quillotrax::testing
 
 #endif  // QUILLOTRAX_TESTS_FIXTURE_DB_H_
