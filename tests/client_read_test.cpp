@@ -27,6 +27,23 @@ ClientDatabase Open(const std::string& path) {
   return opened.database;
 }
 
+// What one read of the database at `path` gives, opened as the tool does.
+struct ReadOutcome {
+  ClientList list;
+  CollectedError errors;
+  std::string out;  // what the read wrote to standard output
+};
+
+ReadOutcome ReadAll(const std::string& path) {
+  ClientDatabase database = Open(path);
+  StdoutCapture capture;
+  ReadOutcome outcome;
+  outcome.errors = FindAllClients(database, outcome.list, kReadCall);
+  outcome.out = capture.Text();
+  CloseDatabase(database);
+  return outcome;
+}
+
 // The statement error entry after its 22-byte header, with the elapsed time
 // masked as "[*ms] ".
 std::string MaskedEntry(const std::string& out) {
@@ -70,14 +87,10 @@ TEST(ClientReadTest, FailedHandleDoesNothingAtAll) {
 TEST(ClientReadTest, MissingTableLeavesTheListUnsetWithOneError) {
   TempDir dir;
   CreateDatabase(dir.File("db"), "CREATE TABLE other(x);");
-  ClientDatabase database = Open(dir.File("db"));
-  StdoutCapture capture;
-  ClientList list;
-  const CollectedError errors = FindAllClients(database, list, kReadCall);
-  CloseDatabase(database);
-  EXPECT_FALSE(list.has_value());
-  EXPECT_EQ(errors.text(), "no such table: clients");
-  EXPECT_EQ(MaskedEntry(capture.Text()),
+  const ReadOutcome read = ReadAll(dir.File("db"));
+  EXPECT_FALSE(read.list.has_value());
+  EXPECT_EQ(read.errors.text(), "no such table: clients");
+  EXPECT_EQ(MaskedEntry(read.out),
             "\x1b[31;1mquillotrax/main.cpp:40 \x1b[35;1mno such table: "
             "clients\n\x1b[0m\x1b[33m[*ms] \x1b[34;1m[rows:0]\x1b[0m SELECT "
             "* FROM `clients`\n");
@@ -86,15 +99,11 @@ TEST(ClientReadTest, MissingTableLeavesTheListUnsetWithOneError) {
 TEST(ClientReadTest, EmptyTableGivesASetEmptyListAndNoEntry) {
   TempDir dir;
   CreateDatabase(dir.File("db"), "CREATE TABLE clients(id INTEGER, name TEXT);");
-  ClientDatabase database = Open(dir.File("db"));
-  StdoutCapture capture;
-  ClientList list;
-  const CollectedError errors = FindAllClients(database, list);
-  CloseDatabase(database);
-  ASSERT_TRUE(list.has_value());
-  EXPECT_TRUE(list->empty());
-  EXPECT_FALSE(errors.present());
-  EXPECT_EQ(capture.Text(), "");
+  const ReadOutcome read = ReadAll(dir.File("db"));
+  ASSERT_TRUE(read.list.has_value());
+  EXPECT_TRUE(read.list->empty());
+  EXPECT_FALSE(read.errors.present());
+  EXPECT_EQ(read.out, "");
 }
 
 TEST(ClientReadTest, RowsKeepDeliveryOrderAndDuplicates) {
@@ -103,20 +112,17 @@ TEST(ClientReadTest, RowsKeepDeliveryOrderAndDuplicates) {
                  "CREATE TABLE clients(id INTEGER, name TEXT, note TEXT);"
                  "INSERT INTO clients VALUES (2, 'b', 'x'), (1, 'a', 'y'),"
                  " (2, 'b', 'x');");
-  ClientDatabase database = Open(dir.File("db"));
-  StdoutCapture capture;
-  ClientList list;
-  const CollectedError errors = FindAllClients(database, list);
-  CloseDatabase(database);
-  EXPECT_FALSE(errors.present());
-  ASSERT_TRUE(list.has_value());
-  ASSERT_EQ(list->size(), 3u);
-  EXPECT_EQ((*list)[0].Id, 2);
-  EXPECT_EQ((*list)[0].Name, "b");
-  EXPECT_EQ((*list)[1].Id, 1);
-  EXPECT_EQ((*list)[1].Name, "a");
-  EXPECT_EQ((*list)[2], (*list)[0]);
-  EXPECT_EQ(capture.Text(), "");
+  const ReadOutcome read = ReadAll(dir.File("db"));
+  EXPECT_FALSE(read.errors.present());
+  ASSERT_TRUE(read.list.has_value());
+  const std::vector<ClientsInfo>& rows = *read.list;
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].Id, 2);
+  EXPECT_EQ(rows[0].Name, "b");
+  EXPECT_EQ(rows[1].Id, 1);
+  EXPECT_EQ(rows[1].Name, "a");
+  EXPECT_EQ(rows[2], rows[0]);
+  EXPECT_EQ(read.out, "");
 }
 
 TEST(ClientReadTest, FailingConversionsAreJoinedInRowOrder) {
@@ -124,20 +130,16 @@ TEST(ClientReadTest, FailingConversionsAreJoinedInRowOrder) {
   CreateDatabase(dir.File("db"),
                  "CREATE TABLE clients(id INTEGER, bytes_used_files TEXT);"
                  "INSERT INTO clients VALUES (1, 'abc'), (2, '7'), (3, 'abc');");
-  ClientDatabase database = Open(dir.File("db"));
-  StdoutCapture capture;
-  ClientList list;
-  const CollectedError errors = FindAllClients(database, list);
-  CloseDatabase(database);
+  const ReadOutcome read = ReadAll(dir.File("db"));
   const std::string one =
       "sql: Scan error on column index 1, name \"bytes_used_files\": "
       "converting driver.Value type string (\"abc\") to a int64: invalid "
       "syntax";
-  EXPECT_EQ(errors.text(), one + "; " + one);
-  ASSERT_TRUE(list.has_value());
-  ASSERT_EQ(list->size(), 3u);
-  EXPECT_EQ((*list)[1].BytesUsedFiles, 7);
-  EXPECT_NE(capture.Text().find("[rows:3]"), std::string::npos);
+  EXPECT_EQ(read.errors.text(), one + "; " + one);
+  ASSERT_TRUE(read.list.has_value());
+  ASSERT_EQ(read.list->size(), 3u);
+  EXPECT_EQ((*read.list)[1].BytesUsedFiles, 7);
+  EXPECT_NE(read.out.find("[rows:3]"), std::string::npos);
 }
 
 // Overwrites page `page` (counted from 1) of the file with garbage.
@@ -178,16 +180,12 @@ TEST(ClientReadTest, DamagedPageKeepsTheRowsReadBeforeIt) {
   ASSERT_GT(fourth_leaf, 2);
   SpoilPage(path, fourth_leaf, 512);
 
-  ClientDatabase database = Open(path);
-  StdoutCapture capture;
-  ClientList list;
-  const CollectedError errors = FindAllClients(database, list);
-  CloseDatabase(database);
-  ASSERT_TRUE(list.has_value());
-  ASSERT_EQ(list->size(), 3u);
-  EXPECT_EQ((*list)[2].Id, 3);
-  EXPECT_EQ(errors.text(), "database disk image is malformed");
-  EXPECT_NE(capture.Text().find("[rows:3]"), std::string::npos);
+  const ReadOutcome read = ReadAll(path);
+  ASSERT_TRUE(read.list.has_value());
+  ASSERT_EQ(read.list->size(), 3u);
+  EXPECT_EQ((*read.list)[2].Id, 3);
+  EXPECT_EQ(read.errors.text(), "database disk image is malformed");
+  EXPECT_NE(read.out.find("[rows:3]"), std::string::npos);
 }
 
 TEST(ClientReadTest, LockHeldPastTheBusyTimeoutGivesASetEmptyList) {
