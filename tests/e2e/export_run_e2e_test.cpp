@@ -1,0 +1,692 @@
+// End to end: the real binary on fixture databases, checked byte for byte on
+// standard output (time fields masked), by exit status or signal, and by the
+// state of every file below the stand-in for /usr/local after the run: the
+// tool never writes to a database, and leaves no journal or other file
+// beside it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "tests/e2e/e2e_harness.h"
+#include "tests/e2e/json_check.h"
+#include "tests/fixture_db.h"
+
+namespace quillotrax::e2e {
+namespace {
+
+// ---------------------------------------------------------------------------
+// Expected JSON texts.
+
+// The 22 keys in field order, each with its zero value.
+constexpr std::pair<std::string_view, std::string_view> kZeroMembers[] = {
+    {"id", "0"},
+    {"name", "\"\""},
+    {"lastbackup", "\"\""},
+    {"lastseen", "\"\""},
+    {"lastbackup_image", "\"\""},
+    {"bytes_used_files", "0"},
+    {"bytes_used_images", "0"},
+    {"delete_pending", "0"},
+    {"virtualmain", "\"\""},
+    {"last_filebackup_issues", "0"},
+    {"os_simple", "\"\""},
+    {"os_version_str", "\"\""},
+    {"client_version_str", "\"\""},
+    {"groupid", "0"},
+    {"file_ok", "0"},
+    {"image_ok", "0"},
+    {"alerts_state", "\"\""},
+    {"alerts_next_check", "0"},
+    {"created", "0"},
+    {"uid", "\"\""},
+    {"capa", "0"},
+    {"with_hashes", "0"},
+};
+
+using Members = std::initializer_list<std::pair<std::string_view, std::string>>;
+
+// A JSON string of plain text that needs no escape.
+std::string Str(std::string_view text) {
+  std::string json;
+  json.reserve(text.size() + 2);
+  json.append("\"").append(text).append("\"");
+  return json;
+}
+
+// The object of one record: the members given (values as JSON), every other
+// key at its zero value, all in field order.
+std::string JsonObject(Members members) {
+  for (const auto& [key, value] : members) {
+    bool known = false;
+    for (const auto& zero : kZeroMembers) known = known || zero.first == key;
+    EXPECT_TRUE(known) << "no such key: " << key;
+  }
+  std::string object = "{";
+  for (const auto& [key, zero] : kZeroMembers) {
+    std::string_view value = zero;
+    for (const auto& member : members) {
+      if (member.first == key) value = member.second;
+    }
+    if (object.size() > 1) object += ',';
+    object.append("\"").append(key).append("\":").append(value);
+  }
+  return object + "}";
+}
+
+// The array of the given objects.
+std::string JsonArray(std::initializer_list<std::string> objects) {
+  std::string array = "[";
+  for (const std::string& object : objects) {
+    if (array.size() > 1) array += ',';
+    array += object;
+  }
+  return array + "]";
+}
+
+// ---------------------------------------------------------------------------
+// Fixture databases.
+
+// The table as the backup server declares it: the 22 columns in field order.
+constexpr std::string_view kClientsTable =
+    "CREATE TABLE clients(id INTEGER PRIMARY KEY, name TEXT, lastbackup TEXT,"
+    " lastseen TEXT, lastbackup_image TEXT, bytes_used_files INTEGER,"
+    " bytes_used_images INTEGER, delete_pending INTEGER, virtualmain TEXT,"
+    " last_filebackup_issues INTEGER, os_simple TEXT, os_version_str TEXT,"
+    " client_version_str TEXT, groupid INTEGER, file_ok INTEGER,"
+    " image_ok INTEGER, alerts_state TEXT, alerts_next_check INTEGER,"
+    " created INTEGER, uid TEXT, capa INTEGER, with_hashes INTEGER);\n";
+
+std::string WithClients(std::string_view rows) {
+  return std::string(kClientsTable) + std::string(rows);
+}
+
+constexpr std::string_view kOneClient =
+    "INSERT INTO clients(id, name, bytes_used_files, file_ok)"
+    " VALUES (7, 'office-pc', 2048, 1);\n";
+
+std::string OneClientJson() {
+  return JsonArray({JsonObject({{"id", "7"},
+                                {"name", Str("office-pc")},
+                                {"bytes_used_files", "2048"},
+                                {"file_ok", "1"}})});
+}
+
+// Every field filled with a value of its own, so that a key in the wrong
+// place shows.
+constexpr std::string_view kFullClientInsert =
+    "INSERT INTO clients(id, name, lastbackup, lastseen, lastbackup_image,"
+    " bytes_used_files, bytes_used_images, delete_pending, virtualmain,"
+    " last_filebackup_issues, os_simple, os_version_str, client_version_str,"
+    " groupid, file_ok, image_ok, alerts_state, alerts_next_check, created,"
+    " uid, capa, with_hashes) VALUES (7, 'office-pc', 'last-b', 'last-s',"
+    " 'last-i', 2048, 4096, 5, 'vm-1', -2, 'windows', '10.0.19045',"
+    " '2.5.33', 3, 1, 6, 'ok', 1714557600, 1700000000, 'c0ffee', 12, 9);\n"
+    "INSERT INTO clients(id, name) VALUES (8, 'lab-pc');\n";
+
+std::string FullClientJson() {
+  return JsonArray({JsonObject({{"id", "7"},
+                                {"name", Str("office-pc")},
+                                {"lastbackup", Str("last-b")},
+                                {"lastseen", Str("last-s")},
+                                {"lastbackup_image", Str("last-i")},
+                                {"bytes_used_files", "2048"},
+                                {"bytes_used_images", "4096"},
+                                {"delete_pending", "5"},
+                                {"virtualmain", Str("vm-1")},
+                                {"last_filebackup_issues", "-2"},
+                                {"os_simple", Str("windows")},
+                                {"os_version_str", Str("10.0.19045")},
+                                {"client_version_str", Str("2.5.33")},
+                                {"groupid", "3"},
+                                {"file_ok", "1"},
+                                {"image_ok", "6"},
+                                {"alerts_state", Str("ok")},
+                                {"alerts_next_check", "1714557600"},
+                                {"created", "1700000000"},
+                                {"uid", Str("c0ffee")},
+                                {"capa", "12"},
+                                {"with_hashes", "9"}}),
+                    JsonObject({{"id", "8"}, {"name", Str("lab-pc")}})});
+}
+
+// The 22 columns declared in another order than the fields.
+constexpr std::string_view kShuffledClientsTable =
+    "CREATE TABLE clients(with_hashes INTEGER, uid TEXT, os_simple TEXT,"
+    " created INTEGER, name TEXT, capa INTEGER, alerts_state TEXT,"
+    " image_ok INTEGER, lastseen TEXT, groupid INTEGER,"
+    " client_version_str TEXT, id INTEGER, last_filebackup_issues INTEGER,"
+    " virtualmain TEXT, delete_pending INTEGER, bytes_used_images INTEGER,"
+    " file_ok INTEGER, lastbackup_image TEXT, os_version_str TEXT,"
+    " alerts_next_check INTEGER, bytes_used_files INTEGER, lastbackup TEXT);\n";
+
+// A text in the sixth column that is no integer fails its row; the row is
+// still written, with its fields up to the failing column.
+constexpr std::string_view kFailingRow =
+    "INSERT INTO clients(id, name, lastbackup_image, bytes_used_files,"
+    " os_simple) VALUES (1, 'alpha', 'img-1', 100, 'linux');\n"
+    "INSERT INTO clients(id, name, lastbackup_image, bytes_used_files,"
+    " bytes_used_images, os_simple, uid)"
+    " VALUES (2, 'beta', 'img-2', '12 GB', 5, 'windows', 'u-2');\n"
+    "INSERT INTO clients(id, name, bytes_used_files, os_simple)"
+    " VALUES (3, 'gamma', 300, 'mac');\n";
+
+std::string FailingRowOutput() {
+  return StatementErrorEntry(
+             "sql: Scan error on column index 5, name \"bytes_used_files\": "
+             "converting driver.Value type string (\"12 GB\") to a int64: "
+             "invalid syntax",
+             3) +
+         JsonArray({JsonObject({{"id", "1"},
+                                {"name", Str("alpha")},
+                                {"lastbackup_image", Str("img-1")},
+                                {"bytes_used_files", "100"},
+                                {"os_simple", Str("linux")}}),
+                    JsonObject({{"id", "2"},
+                                {"name", Str("beta")},
+                                {"lastbackup_image", Str("img-2")}}),
+                    JsonObject({{"id", "3"},
+                                {"name", Str("gamma")},
+                                {"bytes_used_files", "300"},
+                                {"os_simple", Str("mac")}})});
+}
+
+// Declared types that change the reading: date-typed columns give RFC 3339
+// texts (a text that fits no form gives the zero time), a boolean column
+// gives "true" for an integer above 0.
+constexpr std::string_view kTypedColumns =
+    "CREATE TABLE clients(id INTEGER, lastbackup DATE, lastseen DateTime,"
+    " lastbackup_image TIMESTAMP, alerts_state date, virtualmain BOOLEAN);\n"
+    "INSERT INTO clients VALUES (1, '2024-01-02 03:04:05',"
+    " '2024-01-02T03:04:05+01:00', 1704164645, 'yesterday', 1);\n";
+
+std::string TypedColumnsJson() {
+  return JsonArray(
+      {JsonObject({{"id", "1"},
+                   {"lastbackup", Str("2024-01-02T03:04:05Z")},
+                   {"lastseen", Str("2024-01-02T03:04:05+01:00")},
+                   {"lastbackup_image", Str("2024-01-02T03:04:05Z")},
+                   {"alerts_state", Str("0001-01-01T00:00:00Z")},
+                   {"virtualmain", Str("true")}})});
+}
+
+// A blob of every byte 0x00 to 0xFF, in order, in a text field.
+std::string EveryByteFixture() {
+  std::string hex;
+  constexpr char kDigits[] = "0123456789abcdef";
+  for (int b = 0; b < 256; ++b) hex.append({kDigits[b >> 4], kDigits[b & 15]});
+  return WithClients("INSERT INTO clients(id, name) VALUES (1, X'" + hex +
+                     "');\n");
+}
+
+// The JSON string of that blob: short escapes, \u00XX for the other
+// control bytes, < > & escaped, and one \ufffd for each byte from 0x80 on,
+// since none of them begins a well-formed sequence here.
+std::string EveryByteJsonString() {
+  constexpr std::pair<char, std::string_view> kEscapes[] = {
+      {'"', "\\\""},    {'\\', "\\\\"},  {'\b', "\\b"}, {'\t', "\\t"},
+      {'\n', "\\n"},    {'\f', "\\f"},   {'\r', "\\r"}, {'<', "\\u003c"},
+      {'>', "\\u003e"}, {'&', "\\u0026"}};
+  constexpr char kDigits[] = "0123456789abcdef";
+  std::string text = "\"";
+  for (int b = 0; b < 256; ++b) {
+    std::string_view escape;
+    for (const auto& [from, to] : kEscapes) {
+      if (from == static_cast<char>(b)) escape = to;
+    }
+    if (!escape.empty()) {
+      text.append(escape);
+    } else if (b < 0x20) {
+      text.append("\\u00").append({kDigits[b >> 4], kDigits[b & 15]});
+    } else if (b < 0x80) {
+      text += static_cast<char>(b);
+    } else {
+      text.append("\\ufffd");
+    }
+  }
+  return text + "\"";
+}
+
+// The JSON text parses, holds no line break, and gives back the blob with
+// each byte from 0x80 on replaced by U+FFFD.
+void CheckEveryByteJson(std::string_view json) {
+  EXPECT_EQ(json.find_first_of("\r\n"), std::string_view::npos);
+  std::string error;
+  const std::optional<JsonValue> value = ParseCompactJson(json, error);
+  ASSERT_TRUE(value.has_value()) << error;
+  ASSERT_EQ(value->kind, JsonValue::Kind::kArray);
+  ASSERT_EQ(value->items.size(), 1u);
+  const JsonValue* name = value->items[0].Member("name");
+  ASSERT_NE(name, nullptr);
+  std::string want;
+  for (int b = 0; b < 0x80; ++b) want += static_cast<char>(b);
+  for (int b = 0x80; b < 0x100; ++b) want += "\xEF\xBF\xBD";
+  EXPECT_EQ(name->text, want);
+  EXPECT_EQ(value->items[0].keys.size(), 22u);
+}
+
+// Enough rows for several megabytes of JSON, far beyond a pipe's buffer.
+constexpr int kManyRows = 20000;
+
+std::string ManyRowsFixture() {
+  return WithClients(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n"
+      " WHERE i < " +
+      std::to_string(kManyRows) +
+      ")\n"
+      "INSERT INTO clients(id, name, bytes_used_files, os_version_str)"
+      " SELECT i, 'host-' || i, i * 1024, 'Windows 10 build ' || i FROM n;\n");
+}
+
+std::string ManyRowsJson() {
+  std::string json = "[";
+  for (int i = 1; i <= kManyRows; ++i) {
+    if (i > 1) json += ',';
+    const std::string n = std::to_string(i);
+    json += JsonObject({{"id", n},
+                        {"name", Str("host-" + n)},
+                        {"bytes_used_files", std::to_string(i * 1024)},
+                        {"os_version_str", Str("Windows 10 build " + n)}});
+  }
+  return json + "]";
+}
+
+// ---------------------------------------------------------------------------
+// The case table.
+
+enum class Place {
+  kNoDirectory,      // var/moravex is missing
+  kNoFile,           // the directory exists, the file does not
+  kDirectoryAtPath,  // the database path names a directory
+  kDatabase,         // a database built from SQL lines
+  kBytes,            // a file of the given bytes
+};
+
+struct Fixture {
+  Place place = Place::kDatabase;
+  std::string content;  // the SQL lines, or the file's bytes
+  mode_t file_mode = 0644;
+  mode_t directory_mode = 0755;
+};
+
+// Another process's exclusive lock on the database while the tool runs.
+enum class Lock { kNone, kHeldThroughout, kReleasedAfter1500Ms };
+
+struct ExportCase {
+  std::string name;
+  Fixture fixture;
+  RunOptions run;
+  // The whole standard output, masked; null where it cannot be read.
+  std::string (*expected_stdout)() = nullptr;
+  int signal = 0;  // 0: the process exits with status 0
+  // The database file that the run creates, empty, with this mode; 0 when
+  // nothing may be created.
+  mode_t created_mode = 0;
+  // Files that may appear beside the database (a write-ahead log's).
+  std::vector<std::string> companion_suffixes;
+  Lock lock = Lock::kNone;
+  double min_seconds = 0;
+  double max_seconds = 30;
+  // A read this large may be reported slow; its entry then comes first.
+  int64_t rows_if_slow = -1;
+  void (*check_json)(std::string_view json) = nullptr;
+};
+
+void PrintTo(const ExportCase& c, std::ostream* os) { *os << c.name; }
+
+// A failed open: its entry, then "[]" and "null" with nothing between.
+std::string FailedOpenOutput(std::string_view error_text) {
+  return OpenFailureEntry(error_text) + "[]null";
+}
+
+// A failed open of a file that cannot be opened even for reading.
+std::string CannotOpenOutput(std::string_view system_error_text) {
+  return FailedOpenOutput("unable to open database file: " +
+                          std::string(system_error_text));
+}
+
+std::string NoSuchTableOutput() {
+  return StatementErrorEntry("no such table: clients", 0) + "null";
+}
+
+std::vector<ExportCase> ExportCases() {
+  const Fixture missing_table = {Place::kDatabase,
+                                 "CREATE TABLE servers(id INTEGER);\n"};
+  const Fixture one_client = {Place::kDatabase, WithClients(kOneClient)};
+  const Fixture empty_table = {Place::kDatabase, WithClients("")};
+  return {
+      // Failed opens.
+      {.name = "MissingDirectory",
+       .fixture = {Place::kNoDirectory},
+       .expected_stdout =
+           [] { return CannotOpenOutput("no such file or directory"); }},
+      {.name = "PathIsADirectory",
+       .fixture = {Place::kDirectoryAtPath},
+       .expected_stdout = [] { return CannotOpenOutput("is a directory"); }},
+      {.name = "UnreadableFileUnprivileged",
+       .fixture = {Place::kDatabase, WithClients(kOneClient), 0000},
+       .run = {.unprivileged = true},
+       .expected_stdout = [] { return CannotOpenOutput("permission denied"); }},
+      {.name = "MissingFileInUnwritableDirectoryUnprivileged",
+       .fixture = {Place::kNoFile, "", 0644, 0555},
+       .run = {.unprivileged = true},
+       .expected_stdout =
+           [] { return CannotOpenOutput("no such file or directory"); }},
+      {.name = "TextFileIsNotADatabase",
+       .fixture = {Place::kBytes,
+                   "name,lastseen\noffice-pc,2024-05-01 10:00:00\n"},
+       .expected_stdout =
+           [] { return FailedOpenOutput("file is not a database"); }},
+      {.name = "LockHeldBeyondTheBusyTimeout",
+       .fixture = one_client,
+       .expected_stdout = [] { return FailedOpenOutput("database is locked"); },
+       .lock = Lock::kHeldThroughout,
+       .min_seconds = 4.8,
+       .max_seconds = 15},
+
+      // Successful opens.
+      {.name = "MissingFileCreatedUnderUmask022",
+       .fixture = {Place::kNoFile},
+       .run = {.umask = 022},
+       .expected_stdout = NoSuchTableOutput,
+       .created_mode = 0644},
+      {.name = "MissingFileCreatedUnderUmask077",
+       .fixture = {Place::kNoFile},
+       .run = {.umask = 077},
+       .expected_stdout = NoSuchTableOutput,
+       .created_mode = 0600},
+      {.name = "EmptyFile",
+       .fixture = {Place::kBytes, ""},
+       .expected_stdout = NoSuchTableOutput},
+      {.name = "MissingTable",
+       .fixture = missing_table,
+       .expected_stdout = NoSuchTableOutput},
+      {.name = "EmptyTable",
+       .fixture = empty_table,
+       .expected_stdout = [] { return std::string("[]"); }},
+      {.name = "ReadOnlyDatabaseUnprivileged",
+       .fixture = {Place::kDatabase, WithClients(""), 0444, 0555},
+       .run = {.unprivileged = true},
+       .expected_stdout = [] { return std::string("[]"); }},
+      {.name = "LockReleasedWithinTheBusyTimeout",
+       .fixture = one_client,
+       .expected_stdout = OneClientJson,
+       .lock = Lock::kReleasedAfter1500Ms,
+       .min_seconds = 1.4,
+       .max_seconds = 4.9},
+      {.name = "ColumnsDeclaredInAnotherOrder",
+       .fixture = {Place::kDatabase, std::string(kShuffledClientsTable) +
+                                         std::string(kFullClientInsert)},
+       .expected_stdout = FullClientJson},
+      {.name = "FailingRowIsReportedAndStillWritten",
+       .fixture = {Place::kDatabase, WithClients(kFailingRow)},
+       .expected_stdout = FailingRowOutput},
+      {.name = "DeclaredDateAndBooleanTypes",
+       .fixture = {Place::kDatabase, std::string(kTypedColumns)},
+       .expected_stdout = TypedColumnsJson},
+      {.name = "EveryByteInAText",
+       .fixture = {Place::kDatabase, EveryByteFixture()},
+       .expected_stdout =
+           [] {
+             return JsonArray(
+                 {JsonObject({{"id", "1"}, {"name", EveryByteJsonString()}})});
+           },
+       .check_json = CheckEveryByteJson},
+      {.name = "WriteAheadLogDatabase",
+       .fixture = {Place::kDatabase,
+                   "PRAGMA journal_mode = WAL;\n" + WithClients(kOneClient)},
+       .expected_stdout = OneClientJson,
+       .companion_suffixes = {"-wal", "-shm"}},
+      {.name = "ArgumentsAreIgnored",
+       .fixture = missing_table,
+       .run = {.arguments = {"--help", "-o", "/tmp/out.json", "clients"}},
+       .expected_stdout = NoSuchTableOutput},
+
+      // Standard output.
+      {.name = "SlowReaderOnNonBlockingPipeGetsEveryByte",
+       .fixture = {Place::kDatabase, ManyRowsFixture()},
+       .run = {.stdout_kind = StdoutKind::kSlowNonBlockingPipe},
+       .expected_stdout = ManyRowsJson,
+       .rows_if_slow = kManyRows},
+      {.name = "StdoutClosed",
+       .fixture = one_client,
+       .run = {.stdout_kind = StdoutKind::kClosed}},
+      {.name = "StdoutOnDevFull",
+       .fixture = {Place::kNoDirectory},
+       .run = {.stdout_kind = StdoutKind::kDevFull}},
+      {.name = "StdoutOnDevFullAfterAnEntry",
+       .fixture = missing_table,
+       .run = {.stdout_kind = StdoutKind::kDevFull}},
+      {.name = "StdoutReaderGone",
+       .fixture = one_client,
+       .run = {.stdout_kind = StdoutKind::kPipeReaderGone},
+       .signal = SIGPIPE},
+      {.name = "StdoutReaderGoneWithSigpipeIgnored",
+       .fixture = one_client,
+       .run = {.stdout_kind = StdoutKind::kPipeReaderGone,
+               .sigpipe = SigpipeAtStart::kIgnored},
+       .signal = SIGPIPE},
+      {.name = "StdoutReaderGoneWithSigpipeBlocked",
+       .fixture = one_client,
+       .run = {.stdout_kind = StdoutKind::kPipeReaderGone,
+               .sigpipe = SigpipeAtStart::kBlocked},
+       .signal = SIGPIPE},
+  };
+}
+
+// ---------------------------------------------------------------------------
+// Running one case.
+
+std::string Join(const std::string& root, std::string_view relative) {
+  return root + "/" + std::string(relative);
+}
+
+// A temporary directory that stands in for /usr/local, with "var" in it,
+// traversable by every user.
+class Sandbox {
+ public:
+  Sandbox() {
+    chmod(dir_.path().c_str(), 0755);
+    mkdir(Join(root(), "var").c_str(), 0755);
+  }
+  // Makes every directory writable again, so that the removal works also
+  // when the suite does not run as root.
+  ~Sandbox() {
+    for (const auto& [path, state] : SnapshotTree(root())) {
+      if (state.is_directory) chmod(Join(root(), path).c_str(), 0755);
+    }
+  }
+  const std::string& root() const { return dir_.path(); }
+
+ private:
+  testing::TempDir dir_;
+};
+
+void BuildFixture(const std::string& root, const Fixture& fixture) {
+  const std::string directory = Join(root, kDatabaseDirectory);
+  const std::string file = Join(root, kDatabaseFile);
+  if (fixture.place == Place::kNoDirectory) return;
+  ASSERT_EQ(mkdir(directory.c_str(), 0755), 0);
+  switch (fixture.place) {
+    case Place::kDirectoryAtPath:
+      ASSERT_EQ(mkdir(file.c_str(), 0755), 0);
+      break;
+    case Place::kDatabase:
+      testing::CreateDatabase(file, fixture.content);
+      ASSERT_EQ(chmod(file.c_str(), fixture.file_mode), 0);
+      break;
+    case Place::kBytes:
+      testing::WriteFile(file, fixture.content);
+      ASSERT_EQ(chmod(file.c_str(), fixture.file_mode), 0);
+      break;
+    default:
+      break;
+  }
+  ASSERT_EQ(chmod(directory.c_str(), fixture.directory_mode), 0);
+}
+
+// Holds an exclusive lock on a rollback-journal database through a
+// connection of the test process, until it is released or destroyed.
+class LockHolder {
+ public:
+  LockHolder(const std::string& path, Lock lock) {
+    EXPECT_EQ(
+        sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr),
+        SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db_);
+    if (lock == Lock::kReleasedAfter1500Ms) {
+      releaser_ = std::thread([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        Release();
+      });
+    }
+  }
+  ~LockHolder() {
+    if (releaser_.joinable()) {
+      releaser_.join();
+    } else {
+      Release();
+    }
+    EXPECT_EQ(release_result_, SQLITE_OK);
+    sqlite3_close(db_);
+  }
+
+ private:
+  void Release() {
+    release_result_ = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  }
+
+  sqlite3* db_ = nullptr;
+  int release_result_ = SQLITE_OK;
+  std::thread releaser_;
+};
+
+RunResult RunWithLock(const std::string& root, const ExportCase& c) {
+  std::optional<LockHolder> lock;
+  if (c.lock != Lock::kNone) lock.emplace(Join(root, kDatabaseFile), c.lock);
+  return RunTool(root, c.run);
+}
+
+// Two texts byte for byte; on a difference, where it starts and the bytes
+// around it, escaped, rather than the whole (possibly huge) texts.
+::testing::AssertionResult SameBytes(std::string_view actual,
+                                     std::string_view expected) {
+  if (actual == expected) return ::testing::AssertionSuccess();
+  size_t at = 0;
+  while (at < actual.size() && at < expected.size() &&
+         actual[at] == expected[at]) {
+    ++at;
+  }
+  const size_t from = at > 80 ? at - 80 : 0;
+  const auto window = [&](std::string_view text) {
+    return ::testing::PrintToString(std::string(text.substr(from, 200)));
+  };
+  return ::testing::AssertionFailure()
+         << "lengths " << actual.size() << " (actual) and " << expected.size()
+         << " (expected), first difference at byte " << at
+         << "\n  actual from byte " << from << ": " << window(actual)
+         << "\n  expected from byte " << from << ": " << window(expected);
+}
+
+// A refused namespace skips the case outside CI and fails it under CI.
+void SkipOrFailUnlessStarted(const RunResult& result) {
+  if (result.started) return;
+  if (result.namespace_refused && !UnderCi()) {
+    GTEST_SKIP() << "no private mount namespace here: " << result.failure;
+  }
+  FAIL() << result.failure;
+}
+
+void ExpectStdout(const ExportCase& c, const RunResult& result) {
+  if (c.expected_stdout == nullptr) return;
+  std::string masked = MaskVolatileFields(result.out);
+  const std::string slow = SlowStatementEntry(c.rows_if_slow);
+  if (c.rows_if_slow >= 0 && masked.starts_with(slow)) {
+    masked.erase(0, slow.size());
+  }
+  EXPECT_TRUE(SameBytes(masked, c.expected_stdout()));
+  if (c.check_json != nullptr) {
+    const size_t last_line_feed = result.out.rfind('\n');
+    c.check_json(std::string_view(result.out)
+                     .substr(last_line_feed == std::string::npos
+                                 ? 0
+                                 : last_line_feed + 1));
+  }
+}
+
+// Everything below the root is as before, but for a database file that the
+// run was to create and the companion files that it may leave.
+void ExpectFilesUnchanged(const ExportCase& c, const std::string& root,
+                          const TreeSnapshot& before) {
+  TreeSnapshot after = SnapshotTree(root);
+  const std::string database(kDatabaseFile);
+  if (c.created_mode != 0) {
+    const auto created = after.find(database);
+    ASSERT_NE(created, after.end()) << "the database file was not created";
+    EXPECT_FALSE(created->second.is_directory);
+    EXPECT_EQ(OctalMode(created->second.mode), OctalMode(c.created_mode));
+    EXPECT_EQ(created->second.content.size(), 0u);
+    after.erase(created);
+  }
+  for (const std::string& suffix : c.companion_suffixes) {
+    after.erase(database + suffix);
+  }
+  EXPECT_TRUE(before == after) << DescribeChanges(before, after);
+}
+
+class ExportRunTest : public ::testing::TestWithParam<ExportCase> {};
+
+TEST_P(ExportRunTest, Run) {
+  const ExportCase& c = GetParam();
+  ASSERT_FALSE(OpenCallPosition().empty());
+  ASSERT_FALSE(ReadCallPosition().empty());
+  Sandbox sandbox;
+  const std::string& root = sandbox.root();
+  ASSERT_NO_FATAL_FAILURE(BuildFixture(root, c.fixture));
+  const TreeSnapshot before = SnapshotTree(root);
+
+  const RunResult result = RunWithLock(root, c);
+  SkipOrFailUnlessStarted(result);
+  if (!result.started) return;
+
+  EXPECT_EQ(result.failure, "");
+  if (c.signal != 0) {
+    EXPECT_EQ(result.signal, c.signal) << "exit status " << result.exit_status;
+  } else {
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exit_status, 0);
+  }
+  EXPECT_EQ(result.err, "");
+  ExpectStdout(c, result);
+  EXPECT_GE(result.seconds, c.min_seconds);
+  EXPECT_LE(result.seconds, c.max_seconds);
+  ExpectFilesUnchanged(c, root, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExportRunTest,
+                         ::testing::ValuesIn(ExportCases()),
+                         [](const ::testing::TestParamInfo<ExportCase>& info) {
+                           return info.param.name;
+                         });
+
+// The entries name the run's own open and read calls, which stand on two
+// different lines of the tool's main source file.
+TEST(ExportRunSourceTest, OpenAndReadCallsAreFoundOnDifferentLines) {
+  EXPECT_TRUE(OpenCallPosition().starts_with("quillotrax/main.cpp:"));
+  EXPECT_TRUE(ReadCallPosition().starts_with("quillotrax/main.cpp:"));
+  EXPECT_NE(OpenCallPosition(), ReadCallPosition());
+}
+
+}  // namespace
+}  // namespace quillotrax::e2e
