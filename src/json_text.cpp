@@ -1,17 +1,388 @@
 #include "json_text.h"
 
-namespace quillotrax {
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <utility>
 
-// Placeholder until the encoder lands: only the list's state is written.
+#include "utf8.h"
+
+namespace quillotrax {
+namespace {
+
+// ---------------------------------------------------------------------------
+// Writing into a string without a bounds check per byte.
+//
+// The encoder asks for room for the worst case of what it writes next, writes
+// through a raw pointer and then moves the cursor behind what it wrote. Room
+// is made by resizing the string in blocks, so the zero fill of `resize`
+// lands in cache just before the bytes are overwritten; the string is cut
+// back to the cursor at the end.
+
+constexpr size_t kBlockBytes = 64 * 1024;
+
+class OutputCursor {
+ public:
+  explicit OutputCursor(std::string& out) : out_(out), pos_(out.size()) {}
+  ~OutputCursor() { out_.resize(pos_); }
+  OutputCursor(const OutputCursor&) = delete;
+  OutputCursor& operator=(const OutputCursor&) = delete;
+
+  // At least `n` writable bytes at the cursor; a pointer to the first.
+  char* Room(size_t n) {
+    if (out_.size() - pos_ < n) Grow(n);
+    return out_.data() + pos_;
+  }
+  // Moves the cursor to `end`, behind the bytes just written at Room().
+  void Advance(char* end) { pos_ = static_cast<size_t>(end - out_.data()); }
+
+ private:
+  void Grow(size_t n) {
+    // A full block where that fits in the capacity already there, so the
+    // string reallocates only when the bytes themselves need it.
+    const size_t want = pos_ + n;
+    const size_t block = std::min(out_.capacity(), pos_ + kBlockBytes);
+    out_.resize(std::max(want, block));
+  }
+
+  std::string& out_;
+  size_t pos_;
+};
+
+// ---------------------------------------------------------------------------
+// Strings.
+
+// What a string writer does with one byte: copy it (kCopy), write `text` in
+// its place, or, for a byte of 0x80 or above, look for a UTF-8 sequence.
+struct ByteEscape {
+  char text[7];
+  uint8_t length;
+};
+static_assert(sizeof(ByteEscape) == 8);
+constexpr uint8_t kCopy = 0;
+constexpr uint8_t kNonAscii = 0xFF;
+constexpr size_t kLongestEscape = 6;  // "\u00XX", "\u2028", "\ufffd"
+
+constexpr ByteEscape HexEscape(unsigned char byte) {
+  constexpr char kHexDigits[] = "0123456789abcdef";
+  return {{'\\', 'u', '0', '0', kHexDigits[byte >> 4], kHexDigits[byte & 0xF]},
+          6};
+}
+
+constexpr ByteEscape ShortEscape(char letter) { return {{'\\', letter}, 2}; }
+
+constexpr std::array<ByteEscape, 256> MakeByteEscapes() {
+  std::array<ByteEscape, 256> table{};
+  for (int byte = 0x00; byte < 0x20; ++byte) table[byte] = HexEscape(byte);
+  for (int byte = 0x80; byte < 0x100; ++byte) table[byte].length = kNonAscii;
+  table['\b'] = ShortEscape('b');
+  table['\t'] = ShortEscape('t');
+  table['\n'] = ShortEscape('n');
+  table['\f'] = ShortEscape('f');
+  table['\r'] = ShortEscape('r');
+  table['"'] = ShortEscape('"');
+  table['\\'] = ShortEscape('\\');
+  // Kept out of the text so that it can stand inside HTML unchanged.
+  table['<'] = HexEscape('<');
+  table['>'] = HexEscape('>');
+  table['&'] = HexEscape('&');
+  return table;
+}
+
+constexpr std::array<ByteEscape, 256> kByteEscapes = MakeByteEscapes();
+
+constexpr ByteEscape kReplacement = {"\\ufffd", 6};
+constexpr ByteEscape kLineSeparator = {"\\u2028", 6};
+constexpr ByteEscape kParagraphSeparator = {"\\u2029", 6};
+
+// How the bytes from `text[pos]` (0x80 or above) are written: `consumed`
+// bytes are either copied as they are (`escape` null) or replaced by
+// `escape`.
+struct NonAsciiStep {
+  size_t consumed;
+  const ByteEscape* escape;
+};
+
+NonAsciiStep StepAtNonAscii(std::string_view text, size_t pos) {
+  const Utf8Char c = DecodeUtf8(text, pos);
+  if (c.length == 0) return {1, &kReplacement};
+  // Line and paragraph separators end a line in some readers of the text.
+  if (c.code_point == 0x2028) return {3, &kLineSeparator};
+  if (c.code_point == 0x2029) return {3, &kParagraphSeparator};
+  return {static_cast<size_t>(c.length), nullptr};
+}
+
+// Whether none of the 8 bytes at `s` needs a look of its own: each is ASCII,
+// at least 0x20, and not one of the quotation mark, backslash, < > and &.
+// Word-wide tests look at all 8 at once.
+bool AllPlain(const unsigned char* s) {
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  constexpr uint64_t kHighs = 0x8080808080808080;
+  uint64_t x;
+  std::memcpy(&x, s, sizeof x);
+  // Non-zero when some byte of `v` is zero.
+  const auto any_zero = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  uint64_t special = x & kHighs;                           // 0x80 and above
+  special |= (x - kOnes * 0x20) & ~x & kHighs;             // below 0x20
+  special |= any_zero((x | kOnes * 0x04) ^ kOnes * 0x26);  // '"' 0x22, '&' 0x26
+  special |= any_zero((x | kOnes * 0x02) ^ kOnes * 0x3E);  // '<' 0x3C, '>' 0x3E
+  special |= any_zero(x ^ kOnes * '\\');
+  return special == 0;
+}
+
+struct Progress {
+  size_t pos;  // next byte of the text to scan
+  char* out;   // next byte to write
+};
+
+// Writes what the bytes at `text[pos]` (0x80 or above) become.
+Progress PutNonAscii(std::string_view text, size_t pos, char* out) {
+  const NonAsciiStep step = StepAtNonAscii(text, pos);
+  if (step.escape == nullptr) {
+    for (size_t i = 0; i < step.consumed; ++i) *out++ = text[pos + i];
+  } else {
+    // The whole entry in one move; the cursor skips what lies behind it.
+    std::memcpy(out, step.escape, sizeof(ByteEscape));
+    out += step.escape->length;
+  }
+  return {pos + step.consumed, out};
+}
+
+// Writes the escaped bytes of `text` from `pos` on, stopping at the first
+// sequence boundary at or behind `stop`: at most 3 bytes beyond it, since a
+// sequence that begins before `stop` is taken whole. Writes at most
+// kLongestEscape bytes per byte scanned, plus 2 of scratch behind the end.
+Progress EscapeRange(std::string_view text, size_t pos, size_t stop,
+                     char* out) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  while (pos < stop) {
+    if (stop - pos >= 8 && AllPlain(s + pos)) {
+      std::memcpy(out, s + pos, 8);
+      pos += 8, out += 8;
+      continue;
+    }
+    const ByteEscape& escape = kByteEscapes[s[pos]];
+    if (escape.length == kCopy) {
+      *out++ = static_cast<char>(s[pos++]);
+    } else if (escape.length == kNonAscii) {
+      const Progress done = PutNonAscii(text, pos, out);
+      pos = done.pos, out = done.out;
+    } else {
+      std::memcpy(out, &escape, sizeof(ByteEscape));  // as above
+      out += escape.length;
+      ++pos;
+    }
+  }
+  return {pos, out};
+}
+
+// Long texts are written in pieces, so that the room asked for stays small.
+constexpr size_t kPieceBytes = 16 * 1024;
+
+// Room for `n` bytes of text: every byte may become an escape, a piece may
+// run 3 bytes past its end, and an escape is copied as a whole entry.
+constexpr size_t TextRoom(size_t n) {
+  return kLongestEscape * (n + 3) + sizeof(ByteEscape);
+}
+
+// Writes the rest of a JSON string from `pos` on, then its closing quotation
+// mark; `p` is the cursor's position, with room for the first piece.
+void FinishJsonString(std::string_view text, size_t pos, char* p,
+                      OutputCursor& cursor) {
+  while (true) {
+    const size_t stop = std::min(text.size(), pos + kPieceBytes);
+    const Progress done = EscapeRange(text, pos, stop, p);
+    pos = done.pos;
+    cursor.Advance(done.out);
+    const size_t piece = std::min(text.size() - pos, kPieceBytes);
+    p = cursor.Room(TextRoom(piece) + 1);
+    if (pos >= text.size()) break;
+  }
+  *p++ = '"';
+  cursor.Advance(p);
+}
+
+// ---------------------------------------------------------------------------
+// Records.
+
+// The bytes written before each member's value: the separator and the
+// quoted key with its colon (`{"id":` for the first, `,"name":` after).
+struct MemberPrefix {
+  char text[32];
+  size_t length;
+};
+
+constexpr std::array<MemberPrefix, kClientFields.size()> MakeMemberPrefixes() {
+  std::array<MemberPrefix, kClientFields.size()> prefixes{};
+  for (size_t i = 0; i < kClientFields.size(); ++i) {
+    MemberPrefix& prefix = prefixes[i];
+    prefix.text[prefix.length++] = i == 0 ? '{' : ',';
+    prefix.text[prefix.length++] = '"';
+    for (char c : kClientFields[i].column_name)
+      prefix.text[prefix.length++] = c;
+    prefix.text[prefix.length++] = '"';
+    prefix.text[prefix.length++] = ':';
+  }
+  return prefixes;
+}
+
+constexpr auto kMemberPrefixes = MakeMemberPrefixes();
+
+constexpr size_t kLongestInteger = 20;  // "-9223372036854775808"
+
+// Writes the prefix of member `I` of `record` at `p`, then its value, when
+// `p` has room for both; returns the end.
+template <size_t I>
+char* PutMember(const ClientsInfo& record, char* p) {
+  constexpr FieldSpec kField = kClientFields[I];
+  constexpr MemberPrefix kPrefix = kMemberPrefixes[I];
+  std::memcpy(p, kPrefix.text, kPrefix.length);
+  p += kPrefix.length;
+  if constexpr (kField.kind == FieldKind::kInteger) {
+    return std::to_chars(p, p + kLongestInteger, record.*kField.integer).ptr;
+  } else {
+    const std::string& text = record.*kField.text;
+    *p++ = '"';
+    p = EscapeRange(text, 0, text.size(), p).out;
+    *p++ = '"';
+    return p;
+  }
+}
+
+// Writes member `I` of `record` at the cursor, making room as it goes.
+template <size_t I>
+void WriteMember(const ClientsInfo& record, OutputCursor& cursor) {
+  constexpr FieldSpec kField = kClientFields[I];
+  constexpr size_t kPrefixBytes = kMemberPrefixes[I].length;
+  if constexpr (kField.kind == FieldKind::kInteger) {
+    char* p = cursor.Room(kPrefixBytes + kLongestInteger);
+    cursor.Advance(PutMember<I>(record, p));
+  } else {
+    const std::string_view text = record.*kField.text;
+    const size_t piece = std::min(text.size(), kPieceBytes);
+    char* p = cursor.Room(kPrefixBytes + 1 + TextRoom(piece) + 1);
+    std::memcpy(p, kMemberPrefixes[I].text, kPrefixBytes);
+    p += kPrefixBytes;
+    *p++ = '"';
+    FinishJsonString(text, 0, p, cursor);
+  }
+}
+
+// Room for an object and the separator before it, except its texts.
+constexpr size_t ObjectBytesBound() {
+  size_t bytes = 2;  // "," or "[" before it, "}" behind it
+  for (size_t i = 0; i < kClientFields.size(); ++i) {
+    bytes += kMemberPrefixes[i].length;
+    bytes += kClientFields[i].kind == FieldKind::kInteger ? kLongestInteger : 2;
+  }
+  return bytes;
+}
+
+template <size_t I>
+size_t TextBytesOf(const ClientsInfo& record) {
+  if constexpr (kClientFields[I].kind == FieldKind::kText) {
+    return (record.*kClientFields[I].text).size();
+  } else {
+    return 0;
+  }
+}
+
+template <size_t... I>
+size_t TextBytesOfAll(const ClientsInfo& record, std::index_sequence<I...>) {
+  return (TextBytesOf<I>(record) + ...);
+}
+
+constexpr auto kFieldIndexes = std::make_index_sequence<kClientFields.size()>();
+
+// The bytes of all texts of `record`.
+size_t TextBytes(const ClientsInfo& record) {
+  return TextBytesOfAll(record, kFieldIndexes);
+}
+
+template <size_t... I>
+char* PutMembers(const ClientsInfo& record, char* p,
+                 std::index_sequence<I...>) {
+  ((p = PutMember<I>(record, p)), ...);
+  return p;
+}
+
+template <size_t... I>
+void WriteMembers(const ClientsInfo& record, OutputCursor& cursor,
+                  std::index_sequence<I...>) {
+  (WriteMember<I>(record, cursor), ...);
+}
+
+// Writes `separator`, then the object of `record`: its members in field
+// order and "}". The room for the whole object is made at once, unless its
+// texts are so long that they are written piece by piece.
+void WriteObject(char separator, const ClientsInfo& record,
+                 OutputCursor& cursor) {
+  const size_t text_bytes = TextBytes(record);
+  char* p;
+  if (text_bytes <= kPieceBytes) {
+    p = cursor.Room(ObjectBytesBound() + TextRoom(text_bytes));
+    *p++ = separator;
+    p = PutMembers(record, p, kFieldIndexes);
+  } else {
+    p = cursor.Room(1);
+    *p++ = separator;
+    cursor.Advance(p);
+    WriteMembers(record, cursor, kFieldIndexes);
+    p = cursor.Room(1);
+  }
+  *p++ = '}';
+  cursor.Advance(p);
+}
+
+// The most room asked for at once.
+constexpr size_t kLargestRoom = ObjectBytesBound() + TextRoom(kPieceBytes);
+
+// About the length of the text of `records`, plus the room the last object
+// may ask for. The texts' length is taken from a sample of the records:
+// reading every record here would cost a pass over all of them. A text that
+// comes out longer makes the string grow.
+size_t EstimateListBytes(const std::vector<ClientsInfo>& records) {
+  constexpr size_t kSample = 1024;
+  const size_t step = std::max<size_t>(1, records.size() / kSample);
+  size_t sampled = 0, text_bytes = 0;
+  for (size_t i = 0; i < records.size(); i += step, ++sampled) {
+    text_bytes += TextBytes(records[i]);
+  }
+  const size_t per_record = sampled == 0 ? 0 : text_bytes / sampled;
+  return 1 +
+         records.size() * (ObjectBytesBound() + per_record + per_record / 8) +
+         kLargestRoom;
+}
+
+}  // namespace
+
 std::string EncodeClientList(const ClientList& list) {
   if (!list) return "null";
-  return "[]";
+  std::string out;
+  out.reserve(EstimateListBytes(*list));
+  {
+    OutputCursor cursor(out);
+    char separator = '[';
+    for (const ClientsInfo& record : *list) {
+      WriteObject(separator, record, cursor);
+      separator = ',';
+    }
+    char* p = cursor.Room(2);
+    if (separator == '[') *p++ = '[';
+    *p++ = ']';
+    cursor.Advance(p);
+  }
+  return out;
 }
 
 void AppendJsonString(std::string_view text, std::string& out) {
-  out += '"';
-  out += text;
-  out += '"';
+  OutputCursor cursor(out);
+  const size_t piece = std::min(text.size(), kPieceBytes);
+  char* p = cursor.Room(1 + TextRoom(piece) + 1);
+  *p++ = '"';
+  FinishJsonString(text, 0, p, cursor);
 }
 
 }  // namespace quillotrax
