@@ -7,6 +7,7 @@
 // never change the exit status. Arguments are ignored.
 #include <unistd.h>
 
+#include <string>
 #include <string_view>
 
 #include "src/client_database.h"
@@ -33,11 +34,13 @@ int main() {
   }
   InstallFatalFaultHandlers();
 
-  // The handle is held, never closed, until the process ends.
-  static OpenedDatabase opened = OpenClientDatabase(DatabasePath);
+  const OpenedDatabase opened = OpenClientDatabase(DatabasePath);
   if (opened.error) (void)WriteOutput("[]");
   ClientList clients;
   (void)FindAllClients(opened.database, clients);
-  (void)WriteOutput(EncodeClientList(clients));
-  return 0;
+  const std::string json = EncodeClientList(clients);
+  (void)WriteOutput(json);
+  // The process ends at once: the connection, the records and the text are
+  // released by its end, not one by one, and nothing is closed first.
+  _exit(0);
 }

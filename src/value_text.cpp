@@ -218,8 +218,10 @@ std::string FloatText(double value) {
 }
 
 std::string TimestampText(const PointInTime& point) {
+  // No reserve: the text lands in a record as it is, and growing past the
+  // inline buffer once gives a block just large enough for the usual
+  // "2024-05-01T10:00:00Z".
   std::string out;
-  out.reserve(40);
   AppendDateTime(point, 'T', out);
   AppendFraction(point.nanoseconds, out);
   if (point.offset_seconds == 0) {
