@@ -1,12 +1,17 @@
 #include "fuzz/json_text_checks.h"
 
+#include <cstdio>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "fuzz/fuzz_check.h"
+#include "tests/utf8_check.h"
 
 namespace quillotrax::fuzzing {
 namespace {
+
+using testing::JsonValue;
 
 bool IsLowerHex(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
@@ -56,10 +61,12 @@ char32_t CheckEscape(std::string_view json, size_t* pos) {
 }  // namespace
 
 JsonValue CheckJsonText(std::string_view json) {
-  FUZZ_CHECK(IsWellFormedUtf8(json));
+  FUZZ_CHECK(testing::IsWellFormedUtf8(json));
   FUZZ_CHECK(json.find('\n') == std::string_view::npos);
   FUZZ_CHECK(json.find('\r') == std::string_view::npos);
-  std::optional<JsonValue> value = ParseCompactJson(json);
+  std::string error;
+  std::optional<JsonValue> value = testing::ParseCompactJson(json, &error);
+  if (!value.has_value()) std::fprintf(stderr, "%s\n", error.c_str());
   FUZZ_CHECK(value.has_value());
   return *std::move(value);
 }

@@ -7,13 +7,14 @@
 #include <cstddef>
 #include <string_view>
 
-#include "fuzz/json_reference.h"
+#include "tests/json_check.h"
 
 namespace quillotrax::fuzzing {
 
 // Checks that `json` is well-formed UTF-8 and compact JSON with no line feed
-// or carriage return anywhere, and gives its value.
-JsonValue CheckJsonText(std::string_view json);
+// or carriage return anywhere, and gives its value as the tests' strict
+// reader reads it.
+testing::JsonValue CheckJsonText(std::string_view json);
 
 // Checks, in the valid JSON text `json`, that every character of every
 // string is written in the encoder's one form: the short escapes for " and \

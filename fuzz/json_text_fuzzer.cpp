@@ -21,13 +21,17 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "fuzz/json_reference.h"
 #include "fuzz/json_text_checks.h"
 #include "src/client_record.h"
 #include "src/json_text.h"
+#include "tests/json_check.h"
+#include "tests/utf8_check.h"
 
 namespace quillotrax::fuzzing {
 namespace {
+
+using testing::JsonValue;
+using testing::ReplaceIllFormedUtf8;
 
 void FuzzString(uint8_t mode, FuzzedDataProvider& input) {
   const std::string prefix = input.ConsumeRandomLengthString(8);
@@ -106,8 +110,9 @@ void CheckRecordValue(const ClientsInfo& record, const JsonValue& object,
     const JsonValue& member = object.items[i];
     FUZZ_CHECK(object.keys[i] == field.column_name);
     if (field.kind == FieldKind::kInteger) {
-      FUZZ_CHECK(member.kind == JsonValue::Kind::kNumber);
+      FUZZ_CHECK(member.kind == JsonValue::Kind::kInteger);
       FUZZ_CHECK(member.text == std::to_string(record.*field.integer));
+      FUZZ_CHECK(member.integer == record.*field.integer);
     } else {
       size_t replaced;
       FUZZ_CHECK(member.kind == JsonValue::Kind::kString);

@@ -7,9 +7,14 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
+#include "tests/utf8_check.h"
 
 namespace quillotrax::fuzzing {
 namespace {
+
+using testing::AppendUtf8;
+using testing::IsWellFormedUtf8;
+using testing::WellFormedUtf8Length;
 
 // Characters that are certainly not printable: controls, separators and
 // blanks other than U+0020, format characters, private use and

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/fixture_db.h"
+#include "tests/point_in_time_printer.h"
 
 namespace quillotrax {
 
@@ -20,10 +21,6 @@ void PrintTo(const TextValue& v, std::ostream* os) {
 }
 void PrintTo(const BytesValue& v, std::ostream* os) {
   *os << "bytes " << ::testing::PrintToString(v.bytes);
-}
-void PrintTo(const PointInTime& t, std::ostream* os) {
-  *os << "{" << t.seconds << " s, " << t.nanoseconds << " ns, offset "
-      << t.offset_seconds << " s}";
 }
 
 namespace {

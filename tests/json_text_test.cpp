@@ -10,236 +10,16 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/json_check.h"
+#include "tests/utf8_check.h"
+
 namespace quillotrax {
 namespace {
 
 using namespace std::string_literals;
-
-// ---------------------------------------------------------------------------
-// An independent strict checker: RFC 3629 UTF-8 and the JSON grammar, with
-// no blank between tokens (the encoder's text is compact).
-
-// Length of the well-formed UTF-8 sequence at `s[pos]`, 0 when none begins
-// there. Decodes by bit pattern, then rejects by code point: overlong forms,
-// surrogates and anything above U+10FFFF.
-size_t WellFormedLength(std::string_view s, size_t pos) {
-  const auto lead = static_cast<unsigned char>(s[pos]);
-  size_t length;
-  char32_t cp;
-  if (lead < 0x80) return 1;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2, cp = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, cp = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, cp = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (s.size() - pos < length) return 0;
-  for (size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(s[pos + i]);
-    if ((next & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (next & 0x3F);
-  }
-  constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kSmallest[length]) return 0;
-  if (cp >= 0xD800 && cp <= 0xDFFF) return 0;
-  if (cp > 0x10FFFF) return 0;
-  return length;
-}
-
-// `s` with each byte at which no well-formed sequence begins replaced by
-// U+FFFD: what a reader of the encoded text gets back.
-std::string Sanitized(std::string_view s) {
-  std::string out;
-  for (size_t pos = 0; pos < s.size();) {
-    const size_t length = WellFormedLength(s, pos);
-    if (length == 0) {
-      out += "\xEF\xBF\xBD";
-      ++pos;
-    } else {
-      out += s.substr(pos, length);
-      pos += length;
-    }
-  }
-  return out;
-}
-
-void AppendUtf8(char32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-class JsonChecker {
- public:
-  explicit JsonChecker(std::string_view in) : in_(in) {}
-
-  // True when the whole input is one compact JSON value.
-  bool Document() { return Value() && pos_ == in_.size(); }
-
-  // True when the whole input is one JSON string; its value in `decoded`.
-  bool StringDocument(std::string& decoded) {
-    return String(&decoded) && pos_ == in_.size();
-  }
-
- private:
-  bool Value() {
-    if (pos_ >= in_.size()) return false;
-    switch (in_[pos_]) {
-      case '{':
-        return Members('}', true);
-      case '[':
-        return Members(']', false);
-      case '"':
-        return String(nullptr);
-      case 'n':
-        return Literal("null");
-      case 't':
-        return Literal("true");
-      case 'f':
-        return Literal("false");
-      default:
-        return Integer();
-    }
-  }
-
-  // An object (`keyed`) or an array, from its opening byte on.
-  bool Members(char close, bool keyed) {
-    ++pos_;
-    if (Eat(close)) return true;
-    do {
-      if (keyed && !(String(nullptr) && Eat(':'))) return false;
-      if (!Value()) return false;
-    } while (Eat(','));
-    return Eat(close);
-  }
-
-  bool Literal(std::string_view word) {
-    if (in_.substr(pos_, word.size()) != word) return false;
-    pos_ += word.size();
-    return true;
-  }
-
-  // The encoder writes integers only, so fractions and exponents fail.
-  bool Integer() {
-    Eat('-');
-    if (Eat('0')) return true;
-    const size_t first = pos_;
-    while (pos_ < in_.size() && in_[pos_] >= '0' && in_[pos_] <= '9') ++pos_;
-    return pos_ > first && in_[first] != '0';
-  }
-
-  bool String(std::string* decoded) {
-    std::string scratch;
-    std::string& out = decoded ? *decoded : scratch;
-    if (!Eat('"')) return false;
-    while (pos_ < in_.size()) {
-      const auto c = static_cast<unsigned char>(in_[pos_]);
-      if (c == '"') return ++pos_, true;
-      if (c < 0x20) return false;
-      if (c == '\\') {
-        if (!Escape(out)) return false;
-        continue;
-      }
-      const size_t length = WellFormedLength(in_, pos_);
-      if (length == 0) return false;
-      out += in_.substr(pos_, length);
-      pos_ += length;
-    }
-    return false;
-  }
-
-  bool Escape(std::string& out) {
-    ++pos_;
-    if (pos_ >= in_.size()) return false;
-    const char c = in_[pos_++];
-    constexpr std::string_view kFrom = "\"\\/bfnrt", kTo = "\"\\/\b\f\n\r\t";
-    if (const size_t i = kFrom.find(c); i != kFrom.npos) {
-      out += kTo[i];
-      return true;
-    }
-    if (c != 'u') return false;
-    char32_t cp;
-    if (!Hex4(cp)) return false;
-    if (cp >= 0xDC00 && cp <= 0xDFFF) return false;  // lone low surrogate
-    if (cp >= 0xD800 && cp <= 0xDBFF) {
-      char32_t low;
-      if (!(Eat('\\') && Eat('u') && Hex4(low))) return false;
-      if (low < 0xDC00 || low > 0xDFFF) return false;
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-    }
-    AppendUtf8(cp, out);
-    return true;
-  }
-
-  bool Hex4(char32_t& value) {
-    if (in_.size() - pos_ < 4) return false;
-    value = 0;
-    for (int i = 0; i < 4; ++i) {
-      const char c = in_[pos_++];
-      const size_t digit = std::string_view("0123456789abcdef")
-                               .find(c >= 'A' && c <= 'F' ? c - 'A' + 'a' : c);
-      if (digit == std::string_view::npos) return false;
-      value = value * 16 + digit;
-    }
-    return true;
-  }
-
-  bool Eat(char c) {
-    if (pos_ < in_.size() && in_[pos_] == c) return ++pos_, true;
-    return false;
-  }
-
-  std::string_view in_;
-  size_t pos_ = 0;
-};
-
-TEST(JsonCheckerTest, RejectsWhatIsNotStrictCompactJson) {
-  const std::string_view bad[] = {
-      "",
-      "[",
-      "[1,]",
-      "{\"a\"}",
-      "[01]",
-      "[-]",
-      "[1.5]",
-      "[ 1]",
-      "nul",
-      "\"\n\"",
-      "\"\\x\"",
-      "\"\\ud800\"",
-      "\"\\udc00\"",
-      "\"\xC0\xAF\"",
-      "\"\xED\xA0\x80\"",
-      "\"\xF4\x90\x80\x80\"",
-      "\"\xE2\x82\"",
-      "\"abc",
-      "[]]",
-  };
-  for (std::string_view text : bad) {
-    SCOPED_TRACE(text);
-    EXPECT_FALSE(JsonChecker(text).Document());
-  }
-  std::string decoded;
-  EXPECT_TRUE(
-      JsonChecker(R"("a\u00e9\ud83d\ude00\n")").StringDocument(decoded));
-  EXPECT_EQ(decoded, "a\xC3\xA9\xF0\x9F\x98\x80\n");
-  EXPECT_TRUE(JsonChecker(R"([{"a":-12,"b":[null,true,false,0]}])").Document());
-}
+using testing::JsonValue;
+using testing::ParseCompactJson;
+using testing::ReplaceIllFormedUtf8;
 
 // ---------------------------------------------------------------------------
 // Strings.
@@ -257,7 +37,7 @@ struct StringCase {
 
 void ExpectStringCases(const std::vector<StringCase>& cases) {
   for (const StringCase& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.input));
+    SCOPED_TRACE(::testing::PrintToString(c.input));
     EXPECT_EQ(Json(c.input), c.want);
   }
 }
@@ -342,7 +122,7 @@ TEST(AppendJsonStringTest, EachByteAtEachOffsetOfAPlainRun) {
     const std::string alone = Json(std::string(1, static_cast<char>(byte)));
     const std::string inner = alone.substr(1, alone.size() - 2);
     for (size_t offset = 0; offset < 17; ++offset) {
-      SCOPED_TRACE(testing::Message() << "byte " << byte << " at " << offset);
+      SCOPED_TRACE(::testing::Message() << "byte " << byte << " at " << offset);
       const std::string before(offset, 'a'), after(20 - offset, 'b');
       EXPECT_EQ(Json(before + static_cast<char>(byte) + after),
                 '"' + before + inner + after + '"');
@@ -366,7 +146,7 @@ TEST(AppendJsonStringTest, LongTextsGiveTheSameBytesAsTheirParts) {
       {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.unit));
+    SCOPED_TRACE(::testing::PrintToString(c.unit));
     std::string text, want = "\"";
     for (int i = 0; i < 50'000; ++i) text += c.unit, want += c.want;
     want += '"';
@@ -385,8 +165,9 @@ TEST(AppendJsonStringTest, TextsOfEveryLengthAroundPieceEnds) {
   for (size_t end : {size_t{16 * 1024}, size_t{32 * 1024}}) {
     for (size_t length = end - 8; length <= end + 8; ++length) {
       for (const StringCase& tail : tails) {
-        SCOPED_TRACE(testing::Message() << length << " bytes and "
-                                        << testing::PrintToString(tail.input));
+        SCOPED_TRACE(::testing::Message()
+                     << length << " bytes and "
+                     << ::testing::PrintToString(tail.input));
         const std::string plain(length, 'x');
         EXPECT_EQ(Json(plain + tail.input), '"' + plain + tail.want + '"');
       }
@@ -416,9 +197,11 @@ std::string RandomText(std::mt19937& random, size_t length) {
 // U+2028 or U+2029 left in it.
 void ExpectSoundEncoding(std::string_view text) {
   const std::string json = Json(text);
-  std::string decoded;
-  ASSERT_TRUE(JsonChecker(json).StringDocument(decoded)) << json;
-  EXPECT_EQ(decoded, Sanitized(text));
+  std::string error;
+  const std::optional<JsonValue> value = ParseCompactJson(json, &error);
+  ASSERT_TRUE(value.has_value()) << error << ": " << json;
+  ASSERT_EQ(value->kind, JsonValue::Kind::kString) << json;
+  EXPECT_EQ(value->text, ReplaceIllFormedUtf8(text));
   EXPECT_EQ(json.find_first_of("\n\r<>&"), std::string::npos);
   EXPECT_EQ(json.find("\xE2\x80\xA8"), std::string::npos);
   EXPECT_EQ(json.find("\xE2\x80\xA9"), std::string::npos);
@@ -439,9 +222,9 @@ TEST(AppendJsonStringTest, RandomTextsGiveValidJsonThatReadsBack) {
   std::uniform_int_distribution<size_t> length(0, 24);
   for (int i = 0; i < 20'000; ++i) {
     const std::string text = RandomText(random, length(random));
-    SCOPED_TRACE(testing::PrintToString(text));
+    SCOPED_TRACE(::testing::PrintToString(text));
     ExpectSoundEncoding(text);
-    if (testing::Test::HasFailure()) break;
+    if (::testing::Test::HasFailure()) break;
   }
 }
 
@@ -592,7 +375,8 @@ TEST(EncodeClientListTest, LargeListEqualsItsObjectsJoined) {
   want += ']';
   const std::string json = EncodeClientList(records);
   EXPECT_EQ(json, want);
-  EXPECT_TRUE(JsonChecker(json).Document());
+  std::string error;
+  EXPECT_TRUE(ParseCompactJson(json, &error).has_value()) << error;
   EXPECT_EQ(json.find_first_of("\n\r"), std::string::npos);
 }
 
@@ -605,7 +389,9 @@ TEST(EncodeClientListTest, EveryByteInEveryTextGivesValidJson) {
   }
   const std::string json =
       EncodeClientList(std::vector<ClientsInfo>{record, record});
-  EXPECT_TRUE(JsonChecker(json).Document()) << json;
+  std::string error;
+  EXPECT_TRUE(ParseCompactJson(json, &error).has_value())
+      << error << ": " << json;
   EXPECT_EQ(json.find_first_of("\n\r"), std::string::npos);
   const std::string name_member = R"("name":)" + Json(all_bytes) + ",";
   EXPECT_NE(json.find(name_member), std::string::npos);

@@ -6,17 +6,13 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
-#include <ostream>
 #include <set>
 #include <string>
 #include <string_view>
 
-namespace quillotrax {
+#include "tests/point_in_time_printer.h"
 
-void PrintTo(const PointInTime& t, std::ostream* os) {
-  *os << "{" << t.seconds << " s, " << t.nanoseconds << " ns, offset "
-      << t.offset_seconds << " s}";
-}
+namespace quillotrax {
 
 namespace {
 

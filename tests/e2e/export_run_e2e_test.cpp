@@ -18,11 +18,14 @@
 #include <vector>
 
 #include "tests/e2e/e2e_harness.h"
-#include "tests/e2e/json_check.h"
 #include "tests/fixture_db.h"
+#include "tests/json_check.h"
 
 namespace quillotrax::e2e {
 namespace {
+
+using testing::JsonValue;
+using testing::ParseCompactJson;
 
 // ---------------------------------------------------------------------------
 // Expected JSON texts.
@@ -261,7 +264,7 @@ std::string EveryByteJsonString() {
 void CheckEveryByteJson(std::string_view json) {
   EXPECT_EQ(json.find_first_of("\r\n"), std::string_view::npos);
   std::string error;
-  const std::optional<JsonValue> value = ParseCompactJson(json, error);
+  const std::optional<JsonValue> value = ParseCompactJson(json, &error);
   ASSERT_TRUE(value.has_value()) << error;
   ASSERT_EQ(value->kind, JsonValue::Kind::kArray);
   ASSERT_EQ(value->items.size(), 1u);
