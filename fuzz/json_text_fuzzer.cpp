@@ -62,8 +62,9 @@ void FuzzString(uint8_t mode, FuzzedDataProvider& input) {
   }
 }
 
-ClientsInfo ConsumeRecord(FuzzedDataProvider& input) {
-  ClientsInfo record;
+// Fills the fresh `record` from the input, its texts kept in `texts`.
+void ConsumeRecord(FuzzedDataProvider& input, ClientsInfo& record,
+                   TextStore& texts) {
   for (const FieldSpec& field : kClientFields) {
     if (field.kind == FieldKind::kInteger) {
       // Shifted right by a chosen amount, so small and large magnitudes of
@@ -71,15 +72,14 @@ ClientsInfo ConsumeRecord(FuzzedDataProvider& input) {
       const int shift = input.ConsumeIntegralInRange(0, 63);
       record.*field.integer = input.ConsumeIntegral<int64_t>() >> shift;
     } else {
-      record.*field.text = input.ConsumeRandomLengthString(64);
+      record.*field.text = texts.Copy(input.ConsumeRandomLengthString(64));
     }
   }
-  return record;
 }
 
 // The text of `list` composed from the parts that FuzzString checks: the
 // integers in plain decimal, the texts by AppendJsonString.
-std::string ComposeList(const std::vector<ClientsInfo>& list) {
+std::string ComposeList(const ClientRecords& list) {
   std::string json = "[";
   for (const ClientsInfo& record : list) {
     if (json.size() > 1) json += ',';
@@ -130,7 +130,9 @@ void FuzzClientList(uint8_t mode, FuzzedDataProvider& input) {
   }
   const int count = input.ConsumeIntegralInRange(0, 3);
   ClientList list(std::in_place);
-  for (int i = 0; i < count; ++i) list->push_back(ConsumeRecord(input));
+  for (int i = 0; i < count; ++i) {
+    ConsumeRecord(input, list->emplace_back(), list->texts());
+  }
 
   const std::string json = EncodeClientList(list);
   const JsonValue value = CheckJsonText(json);

@@ -14,7 +14,7 @@ namespace {
 // Steps through the compiled `statement`, filling `list` and counting rows.
 // Returns the error that ended the loop, if any.
 std::optional<Error> ReadRows(sqlite3* connection, sqlite3_stmt* statement,
-                              std::vector<ClientsInfo>& list, int64_t& rows,
+                              ClientRecords& list, int64_t& rows,
                               CollectedError& errors) {
   const int column_count = sqlite3_column_count(statement);
   std::vector<std::string> names(column_count);
@@ -35,10 +35,10 @@ std::optional<Error> ReadRows(sqlite3* connection, sqlite3_stmt* statement,
     }
     if (readings.empty()) readings = ReadDeclaredTypes(statement);
     for (int i = 0; i < column_count; ++i) {
-      values[i] = ReadColumnValue(statement, i, readings[i]);
+      values[i] = ReadColumnValue(statement, i, readings[i], list.texts());
     }
     ++rows;
-    ScanRow(names, fields, values, list.emplace_back(), errors);
+    ScanRow(names, fields, values, list.emplace_back(), list.texts(), errors);
   }
 }
 

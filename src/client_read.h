@@ -29,7 +29,8 @@ std::string SelectAllStatement();
 //  - When the statement cannot start: `list` stays unset; one error.
 //  - Otherwise `list` is set, and holds one record per delivered row, in
 //    delivery order, also rows whose conversion failed; a failing step ends
-//    the read and keeps the rows before it.
+//    the read and keeps the rows before it. Their texts are kept in the
+//    list's own store (ClientRecords::texts()).
 // The errors of the read (conversions in row order, then the step's) are
 // returned and reported, with the elapsed time and the row count, through
 // LogStatement for the call at `where`.

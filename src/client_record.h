@@ -5,42 +5,50 @@
 // order (which is the order of the keys in the JSON text), their column names
 // (which are also the JSON keys), their field names and kinds. The read, the
 // conversion and the JSON writer all work from this table.
+//
+// A record's texts are views of bytes kept elsewhere: for the records of a
+// `ClientRecords` list, in the list's own TextStore, so that they live as
+// long as the list.
 #ifndef QUILLOTRAX_SRC_CLIENT_RECORD_H_
 #define QUILLOTRAX_SRC_CLIENT_RECORD_H_
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <initializer_list>
 #include <optional>
-#include <string>
 #include <string_view>
-#include <vector>
+
+#include "text_store.h"
 
 namespace quillotrax {
 
 // One row of table `clients`. A new record has every integer at 0 and every
 // text empty. Texts are byte strings: any bytes, zero bytes included, and not
-// necessarily valid UTF-8.
+// necessarily valid UTF-8. The record does not own them: each text views
+// bytes that must outlive it (normally in the TextStore of its list).
 struct ClientsInfo {
   int64_t Id = 0;
-  std::string Name;
-  std::string Lastbackup;
-  std::string Lastseen;
-  std::string LastbackupImage;
+  std::string_view Name;
+  std::string_view Lastbackup;
+  std::string_view Lastseen;
+  std::string_view LastbackupImage;
   int64_t BytesUsedFiles = 0;
   int64_t BytesUsedImages = 0;
   int64_t DeletePending = 0;
-  std::string Virtualmain;
+  std::string_view Virtualmain;
   int64_t LastFilebackupIssues = 0;
-  std::string OsSimple;
-  std::string OsVersionStr;
-  std::string ClientVersionStr;
+  std::string_view OsSimple;
+  std::string_view OsVersionStr;
+  std::string_view ClientVersionStr;
   int64_t Groupid = 0;
   int64_t FileOk = 0;
   int64_t ImageOk = 0;
-  std::string AlertsState;
+  std::string_view AlertsState;
   int64_t AlertsNextCheck = 0;
   int64_t Created = 0;
-  std::string Uid;
+  std::string_view Uid;
   int64_t Capa = 0;
   int64_t WithHashes = 0;
 
@@ -50,9 +58,42 @@ struct ClientsInfo {
   bool operator==(const ClientsInfo&) const = default;
 };
 
+// A list of records and the store of their texts. Appending never moves the
+// records already held, and the texts stay where the store put them, so
+// references to records and views of texts stay valid as the list grows and
+// when it is moved.
+class ClientRecords {
+ public:
+  ClientRecords() = default;
+  // A list of copies of `records`; their texts are not copied into the
+  // store, but keep viewing the bytes the caller keeps for them.
+  ClientRecords(std::initializer_list<ClientsInfo> records)
+      : records_(records) {}
+  ClientRecords(ClientRecords&&) = default;
+  ClientRecords& operator=(ClientRecords&&) = default;
+
+  // Appends a new record (all 0 and empty) and returns it; its texts belong
+  // in texts().
+  ClientsInfo& emplace_back() { return records_.emplace_back(); }
+
+  size_t size() const { return records_.size(); }
+  bool empty() const { return records_.empty(); }
+  auto begin() const { return records_.cbegin(); }
+  auto end() const { return records_.cend(); }
+  const ClientsInfo& operator[](size_t i) const { return records_[i]; }
+
+  // The store that keeps the texts of records filled by the read.
+  TextStore& texts() { return texts_; }
+  const TextStore& texts() const { return texts_; }
+
+ private:
+  std::deque<ClientsInfo> records_;
+  TextStore texts_;
+};
+
 // The run's list of records: unset (std::nullopt) until the read has started
 // its statement, then set, possibly empty.
-using ClientList = std::optional<std::vector<ClientsInfo>>;
+using ClientList = std::optional<ClientRecords>;
 
 enum class FieldKind { kInteger, kText };
 
@@ -63,7 +104,7 @@ struct FieldSpec {
   std::string_view field_name;   // second name a result column may carry
   FieldKind kind;
   int64_t ClientsInfo::*integer;
-  std::string ClientsInfo::*text;
+  std::string_view ClientsInfo::*text;
 };
 
 inline constexpr std::array<FieldSpec, 22> kClientFields = {{

@@ -50,10 +50,11 @@ bool LowerPossibleSpecialType(std::string_view declared_type,
   return true;
 }
 
-// The owned copy of `size` bytes at `data`; empty when there are none.
-std::string CopyBytes(const void* data, int size) {
-  if (data == nullptr || size <= 0) return std::string();
-  return std::string(static_cast<const char*>(data), static_cast<size_t>(size));
+// The `size` bytes at `data` (which SQLite may give as null for none).
+std::string_view SqliteBytes(const void* data, int size) {
+  if (data == nullptr || size <= 0) return {};
+  return std::string_view(static_cast<const char*>(data),
+                          static_cast<size_t>(size));
 }
 
 ColumnValue ReadInteger(sqlite3_stmt* statement, int column,
@@ -73,25 +74,23 @@ ColumnValue ReadInteger(sqlite3_stmt* statement, int column,
 // The length first, then the pointer: asking for the length converts the
 // text to UTF-8 where the database holds UTF-16, and the pointer then names
 // that converted text.
-ColumnValue ReadText(sqlite3_stmt* statement, int column,
-                     ColumnReading reading) {
+ColumnValue ReadText(sqlite3_stmt* statement, int column, ColumnReading reading,
+                     TextStore& texts) {
   const int size = sqlite3_column_bytes(statement, column);
-  const unsigned char* data = sqlite3_column_text(statement, column);
-  if (reading == ColumnReading::kDate) {
-    // Parsed straight from SQLite's buffer: the value keeps no text.
-    if (data == nullptr || size <= 0) return PointInTimeFromText({});
-    return PointInTimeFromText(std::string_view(
-        reinterpret_cast<const char*>(data), static_cast<size_t>(size)));
-  }
-  return TextValue{CopyBytes(data, size)};
+  const std::string_view text =
+      SqliteBytes(sqlite3_column_text(statement, column), size);
+  // Parsed straight from SQLite's buffer: the value keeps no text.
+  if (reading == ColumnReading::kDate) return PointInTimeFromText(text);
+  return TextValue{texts.Copy(text)};
 }
 
 // SQLite gives a null pointer for a blob of length 0; its length is then
 // not asked for, and the value is empty bytes.
-ColumnValue ReadBlob(sqlite3_stmt* statement, int column) {
+ColumnValue ReadBlob(sqlite3_stmt* statement, int column, TextStore& texts) {
   const void* data = sqlite3_column_blob(statement, column);
   if (data == nullptr) return BytesValue{};
-  return BytesValue{CopyBytes(data, sqlite3_column_bytes(statement, column))};
+  return BytesValue{
+      texts.Copy(SqliteBytes(data, sqlite3_column_bytes(statement, column)))};
 }
 
 }  // namespace
@@ -123,16 +122,16 @@ std::vector<ColumnReading> ReadDeclaredTypes(sqlite3_stmt* statement) {
 }
 
 ColumnValue ReadColumnValue(sqlite3_stmt* statement, int column,
-                            ColumnReading reading) {
+                            ColumnReading reading, TextStore& texts) {
   switch (sqlite3_column_type(statement, column)) {
     case SQLITE_INTEGER:
       return ReadInteger(statement, column, reading);
     case SQLITE_FLOAT:
       return sqlite3_column_double(statement, column);
     case SQLITE_TEXT:
-      return ReadText(statement, column, reading);
+      return ReadText(statement, column, reading, texts);
     case SQLITE_BLOB:
-      return ReadBlob(statement, column);
+      return ReadBlob(statement, column, texts);
     default:
       return NullValue{};
   }

@@ -4,17 +4,19 @@
 // A column declared "date", "datetime" or "timestamp" (compared after Unicode
 // simple lower-casing, as a whole text) gives integers and texts as points in
 // time; a column declared "boolean" gives integers as truth values; every
-// other value is given as SQLite stores it. Texts and bytes are owned copies.
+// other value is given as SQLite stores it. Texts and bytes are views of
+// copies kept in a TextStore that the caller gives, so they stay valid after
+// the statement has moved on, for as long as that store lives.
 #ifndef QUILLOTRAX_SRC_COLUMN_VALUE_H_
 #define QUILLOTRAX_SRC_COLUMN_VALUE_H_
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 #include "point_in_time.h"
+#include "text_store.h"
 
 struct sqlite3_stmt;
 
@@ -24,11 +26,11 @@ struct NullValue {
   bool operator==(const NullValue&) const = default;
 };
 struct TextValue {
-  std::string bytes;  // any bytes, zero bytes included; no encoding check
+  std::string_view bytes;  // any bytes, zero bytes included; no encoding check
   bool operator==(const TextValue&) const = default;
 };
 struct BytesValue {
-  std::string bytes;  // possibly empty; empty bytes are not null
+  std::string_view bytes;  // possibly empty; empty bytes are not null
   bool operator==(const BytesValue&) const = default;
 };
 
@@ -53,9 +55,11 @@ std::vector<ColumnReading> ReadDeclaredTypes(sqlite3_stmt* statement);
 
 // The value of column `column` of the row that `statement` has just
 // delivered, read as `reading` says. Never fails. Must be called before the
-// statement is stepped again, reset or released.
+// statement is stepped again, reset or released. A text or blob is copied
+// once, from SQLite's buffer into `texts`, and the value views that copy; a
+// text read as a point in time is parsed in SQLite's buffer and not copied.
 ColumnValue ReadColumnValue(sqlite3_stmt* statement, int column,
-                            ColumnReading reading);
+                            ColumnReading reading, TextStore& texts);
 
 }  // namespace quillotrax
 

@@ -1,6 +1,9 @@
 // Field conversion: the values of one result row stored into a fresh
 // ClientsInfo record, each converted into the kind of the field its column
-// feeds, with the exact error text of the first value that cannot be.
+// feeds, with the exact error text of the first value that cannot be. The
+// texts that fields receive are views: of the value's own bytes for texts
+// and bytes, of a text generated into a TextStore for numbers and points in
+// time.
 #ifndef QUILLOTRAX_SRC_FIELD_CONVERSION_H_
 #define QUILLOTRAX_SRC_FIELD_CONVERSION_H_
 
@@ -12,6 +15,7 @@
 #include "client_record.h"
 #include "column_value.h"
 #include "error.h"
+#include "text_store.h"
 
 namespace quillotrax {
 
@@ -21,8 +25,10 @@ std::string_view TypeName(const ColumnValue& value);
 
 // The text a text field receives for a value that is not null: integers in
 // decimal, FloatText, texts and bytes unchanged, TimestampText, "true" or
-// "false". Never fails. Texts and bytes are moved out of `value`.
-std::string ValueToText(ColumnValue&& value);
+// "false". Never fails. Texts and bytes give the view they hold, with no
+// copy; integers, floating-point numbers and points in time give their text
+// generated into `texts`; truth values give a fixed text that always lives.
+std::string_view ValueToText(const ColumnValue& value, TextStore& texts);
 
 // The integer an integer field receives for a value that is not null, or the
 // failure text "converting driver.Value type %T (%q) to a int64: %v".
@@ -36,11 +42,12 @@ Result<int64_t> ValueToInteger(const ColumnValue& value);
 //   sql: Scan error on column index %d, name %q: %w
 // A result of exactly one column with no field fails every row with
 // "unsupported Scan, storing driver.Value type %T into type
-// *main.ClientsInfo". Texts and bytes are moved out of `values`.
+// *main.ClientsInfo". Texts generated for text fields are kept in `texts`;
+// the record's texts view them there or view the bytes of `values`.
 void ScanRow(std::span<const std::string> column_names,
              std::span<const FieldSpec* const> column_map,
-             std::span<ColumnValue> values, ClientsInfo& record,
-             CollectedError& errors);
+             std::span<const ColumnValue> values, ClientsInfo& record,
+             TextStore& texts, CollectedError& errors);
 
 }  // namespace quillotrax
 

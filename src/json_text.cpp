@@ -243,7 +243,7 @@ char* PutMember(const ClientsInfo& record, char* p) {
   if constexpr (kField.kind == FieldKind::kInteger) {
     return std::to_chars(p, p + kLongestInteger, record.*kField.integer).ptr;
   } else {
-    const std::string& text = record.*kField.text;
+    const std::string_view text = record.*kField.text;
     *p++ = '"';
     p = EscapeRange(text, 0, text.size(), p).out;
     *p++ = '"';
@@ -343,7 +343,7 @@ constexpr size_t kLargestRoom = ObjectBytesBound() + TextRoom(kPieceBytes);
 // may ask for. The texts' length is taken from a sample of the records:
 // reading every record here would cost a pass over all of them. A text that
 // comes out longer makes the string grow.
-size_t EstimateListBytes(const std::vector<ClientsInfo>& records) {
+size_t EstimateListBytes(const ClientRecords& records) {
   constexpr size_t kSample = 1024;
   const size_t step = std::max<size_t>(1, records.size() / kSample);
   size_t sampled = 0, text_bytes = 0;

@@ -1,5 +1,6 @@
 #include "value_text.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -20,15 +21,6 @@ constexpr uint64_t kMaxNegative = kMaxPositive + 1;
 
 Error InvalidSyntax() { return Error(std::string(kInvalidSyntax)); }
 Error ValueOutOfRange() { return Error(std::string(kValueOutOfRange)); }
-
-// `n` in decimal with zeros in front up to `min_width` digits.
-void AppendPadded(uint64_t n, size_t min_width, std::string& out) {
-  char digits[20];  // 18446744073709551615 has 20
-  const size_t length =
-      std::to_chars(digits, digits + sizeof digits, n).ptr - digits;
-  if (length < min_width) out.append(min_width - length, '0');
-  out.append(digits, length);
-}
 
 // ---- Floating-point numbers -------------------------------------------------
 
@@ -78,53 +70,71 @@ void AppendPositional(const ShortestDigits& parts, std::string& out) {
 }
 
 // ---- Points in time ---------------------------------------------------------
+//
+// The texts are written through a pointer into room that the caller makes:
+// kLongestTimestampText bytes hold either form (TimeText, the longer, takes
+// at most 28 bytes of date and time, 10 of fraction and 20 of zone).
 
-void AppendYear(int64_t year, std::string& out) {
-  if (year < 0) out += '-';
+// `n` in decimal with zeros in front up to `min_width` digits.
+char* PutPadded(uint64_t n, size_t min_width, char* out) {
+  char digits[20];  // 18446744073709551615 has 20
+  const size_t length =
+      std::to_chars(digits, digits + sizeof digits, n).ptr - digits;
+  if (length < min_width) out = std::fill_n(out, min_width - length, '0');
+  return std::copy_n(digits, length, out);
+}
+
+// `n`, from 0 to 99, as two digits.
+char* PutTwoDigits(int n, char* out) {
+  *out++ = static_cast<char>('0' + n / 10);
+  *out++ = static_cast<char>('0' + n % 10);
+  return out;
+}
+
+char* PutYear(int64_t year, char* out) {
+  if (year < 0) *out++ = '-';
   const uint64_t magnitude =
       year < 0 ? 0 - static_cast<uint64_t>(year) : static_cast<uint64_t>(year);
-  AppendPadded(magnitude, 4, out);
+  return PutPadded(magnitude, 4, out);
 }
 
 // The wall-clock date and time in the point's own offset, the date and the
 // time of day joined by `separator`.
-void AppendDateTime(const PointInTime& point, char separator,
-                    std::string& out) {
+char* PutDateTime(const PointInTime& point, char separator, char* out) {
   const CivilDateTime civil =
       CivilFromSeconds(point.seconds, point.offset_seconds);
-  AppendYear(civil.date.year, out);
-  out += '-';
-  AppendPadded(civil.date.month, 2, out);
-  out += '-';
-  AppendPadded(civil.date.day, 2, out);
-  out += separator;
-  AppendPadded(civil.hour, 2, out);
-  out += ':';
-  AppendPadded(civil.minute, 2, out);
-  out += ':';
-  AppendPadded(civil.second, 2, out);
+  out = PutYear(civil.date.year, out);
+  *out++ = '-';
+  out = PutTwoDigits(civil.date.month, out);
+  *out++ = '-';
+  out = PutTwoDigits(civil.date.day, out);
+  *out++ = separator;
+  out = PutTwoDigits(civil.hour, out);
+  *out++ = ':';
+  out = PutTwoDigits(civil.minute, out);
+  *out++ = ':';
+  return PutTwoDigits(civil.second, out);
 }
 
 // "." and the nanoseconds without their trailing zeros; nothing for zero.
-void AppendFraction(int32_t nanoseconds, std::string& out) {
-  if (nanoseconds == 0) return;
-  std::string digits;
-  AppendPadded(static_cast<uint32_t>(nanoseconds), 9, digits);
-  out += '.';
-  out.append(digits, 0, digits.find_last_not_of('0') + 1);
+char* PutFraction(int32_t nanoseconds, char* out) {
+  if (nanoseconds == 0) return out;
+  *out++ = '.';
+  char* end = PutPadded(static_cast<uint32_t>(nanoseconds), 9, out);
+  while (end[-1] == '0') --end;
+  return end;
 }
 
 // The offset as its sign, hours of at least two digits, `separator` (empty
 // or ":") and two digits of minutes; seconds of the offset are dropped.
-void AppendOffset(int32_t offset_seconds, std::string_view separator,
-                  std::string& out) {
+char* PutOffset(int32_t offset_seconds, std::string_view separator, char* out) {
   const int64_t offset = offset_seconds;
   const uint64_t minutes =
       static_cast<uint64_t>(offset < 0 ? -offset : offset) / 60;
-  out += offset < 0 ? '-' : '+';
-  AppendPadded(minutes / 60, 2, out);
-  out += separator;
-  AppendPadded(minutes % 60, 2, out);
+  *out++ = offset < 0 ? '-' : '+';
+  out = PutPadded(minutes / 60, 2, out);
+  out = std::copy(separator.begin(), separator.end(), out);
+  return PutTwoDigits(static_cast<int>(minutes % 60), out);
 }
 
 // ---- Quoting ----------------------------------------------------------------
@@ -217,35 +227,34 @@ std::string FloatText(double value) {
   return out;
 }
 
-std::string TimestampText(const PointInTime& point) {
-  // No reserve: the text lands in a record as it is, and growing past the
-  // inline buffer once gives a block just large enough for the usual
-  // "2024-05-01T10:00:00Z".
-  std::string out;
-  AppendDateTime(point, 'T', out);
-  AppendFraction(point.nanoseconds, out);
+char* PutTimestampText(const PointInTime& point, char* out) {
+  out = PutDateTime(point, 'T', out);
+  out = PutFraction(point.nanoseconds, out);
   if (point.offset_seconds == 0) {
-    out += 'Z';
-  } else {
-    AppendOffset(point.offset_seconds, ":", out);
+    *out++ = 'Z';
+    return out;
   }
-  return out;
+  return PutOffset(point.offset_seconds, ":", out);
+}
+
+std::string TimestampText(const PointInTime& point) {
+  char text[kLongestTimestampText];
+  return std::string(text, PutTimestampText(point, text));
 }
 
 std::string TimeText(const PointInTime& point) {
-  std::string out;
-  out.reserve(48);
-  AppendDateTime(point, ' ', out);
-  AppendFraction(point.nanoseconds, out);
-  out += ' ';
-  AppendOffset(point.offset_seconds, "", out);
-  out += ' ';
+  char text[kLongestTimestampText];
+  char* end = PutDateTime(point, ' ', text);
+  end = PutFraction(point.nanoseconds, end);
+  *end++ = ' ';
+  end = PutOffset(point.offset_seconds, "", end);
+  *end++ = ' ';
   if (point.offset_seconds == 0) {
-    out += "UTC";
+    end = std::copy_n("UTC", 3, end);
   } else {
-    AppendOffset(point.offset_seconds, "", out);
+    end = PutOffset(point.offset_seconds, "", end);
   }
-  return out;
+  return std::string(text, end);
 }
 
 std::string QuoteText(std::string_view text) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "src/value_text.h"
 #include "tests/fixture_db.h"
 
 namespace quillotrax {
@@ -115,7 +116,7 @@ TEST(ClientReadTest, RowsKeepDeliveryOrderAndDuplicates) {
   const ReadOutcome read = ReadAll(dir.File("db"));
   EXPECT_FALSE(read.errors.present());
   ASSERT_TRUE(read.list.has_value());
-  const std::vector<ClientsInfo>& rows = *read.list;
+  const ClientRecords& rows = *read.list;
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].Id, 2);
   EXPECT_EQ(rows[0].Name, "b");
@@ -123,6 +124,37 @@ TEST(ClientReadTest, RowsKeepDeliveryOrderAndDuplicates) {
   EXPECT_EQ(rows[1].Name, "a");
   EXPECT_EQ(rows[2], rows[0]);
   EXPECT_EQ(read.out, "");
+}
+
+// The records' texts live in the list's store: texts copied from SQLite and
+// texts made from integers and dates stay intact across the store's blocks
+// and when the list is moved out of the read.
+TEST(ClientReadTest, TextsOfManyRowsStayIntact) {
+  TempDir dir;
+  CreateDatabase(dir.File("db"),
+                 "CREATE TABLE clients(id INTEGER, name TEXT, lastseen DATE,"
+                 " virtualmain INTEGER, uid BLOB);"
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1"
+                 " FROM n WHERE i < 3000)"
+                 " INSERT INTO clients SELECT i,"
+                 " printf('%.500c', char(65 + i % 26)) || i, 1700000000 + i,"
+                 " i * 7, CAST(printf('u%d', i) AS BLOB) FROM n;");
+  const ReadOutcome read = ReadAll(dir.File("db"));
+  EXPECT_FALSE(read.errors.present());
+  ASSERT_TRUE(read.list.has_value());
+  ASSERT_EQ(read.list->size(), 3000u);
+  EXPECT_GT(read.list->texts().bytes(), 3000u * 500);
+  for (int64_t i = 1; i <= 3000; ++i) {
+    SCOPED_TRACE(i);
+    const ClientsInfo& record = (*read.list)[static_cast<size_t>(i - 1)];
+    ASSERT_EQ(record.Id, i);
+    ASSERT_EQ(record.Name, std::string(500, static_cast<char>('A' + i % 26)) +
+                               std::to_string(i));
+    ASSERT_EQ(record.Lastseen,
+              TimestampText(PointInTime{1'700'000'000 + i, 0, 0}));
+    ASSERT_EQ(record.Virtualmain, std::to_string(i * 7));
+    ASSERT_EQ(record.Uid, "u" + std::to_string(i));
+  }
 }
 
 TEST(ClientReadTest, FailingConversionsAreJoinedInRowOrder) {

@@ -113,10 +113,11 @@ std::string CaseTablesSql(const std::vector<ColumnCase>& cases) {
   return sql;
 }
 
-// Steps `select` once and reads its first column as the read does. The
-// statement is released before the value is returned, so the value must own
-// what it holds.
-ColumnValue ReadFirstValue(sqlite3* db, const std::string& select) {
+// Steps `select` once and reads its first column as the read does, into
+// `texts`. The statement is released before the value is returned, so the
+// value must not view SQLite's buffer.
+ColumnValue ReadFirstValue(sqlite3* db, const std::string& select,
+                           TextStore& texts) {
   sqlite3_stmt* statement = nullptr;
   EXPECT_EQ(sqlite3_prepare_v2(db, select.c_str(), -1, &statement, nullptr),
             SQLITE_OK)
@@ -124,7 +125,7 @@ ColumnValue ReadFirstValue(sqlite3* db, const std::string& select) {
   EXPECT_EQ(sqlite3_step(statement), SQLITE_ROW) << sqlite3_errmsg(db);
   const std::vector<ColumnReading> readings = ReadDeclaredTypes(statement);
   EXPECT_EQ(readings.size(), 1u);
-  ColumnValue value = ReadColumnValue(statement, 0, readings.at(0));
+  ColumnValue value = ReadColumnValue(statement, 0, readings.at(0), texts);
   sqlite3_finalize(statement);
   return value;
 }
@@ -137,7 +138,21 @@ sqlite3* OpenReadOnly(const std::string& path) {
   return db;
 }
 
+// The bytes that reading `value` copies into the store: all of a text's or
+// a blob's, none for any other kind (a date-typed text is parsed where
+// SQLite keeps it).
+size_t StoredBytes(const ColumnValue& value) {
+  if (const auto* text = std::get_if<TextValue>(&value)) {
+    return text->bytes.size();
+  }
+  if (const auto* bytes = std::get_if<BytesValue>(&value)) {
+    return bytes->bytes.size();
+  }
+  return 0;
+}
+
 TEST(ReadColumnValueTest, StorageClassAndDeclaredType) {
+  const std::string zeros(70000, '\0');
   const std::vector<ColumnCase> cases = {
       // Plain columns give what SQLite stores.
       {"INTEGER", "42", int64_t{42}},
@@ -146,11 +161,10 @@ TEST(ReadColumnValueTest, StorageClassAndDeclaredType) {
       {"REAL", "1.5", 1.5},
       {"TEXT", "'abc'", TextValue{"abc"}},
       {"TEXT", "''", TextValue{""}},
-      {"", "CAST(X'61006200' AS TEXT)", TextValue{"a\0b\0"s}},
-      {"", "CAST(zeroblob(70000) AS TEXT)",
-       TextValue{std::string(70000, '\0')}},
+      {"", "CAST(X'61006200' AS TEXT)", TextValue{"a\0b\0"sv}},
+      {"", "CAST(zeroblob(70000) AS TEXT)", TextValue{zeros}},
       {"TEXT", "CAST(X'FFC328' AS TEXT)", TextValue{"\xFF\xC3("}},
-      {"BLOB", "X'00FF00'", BytesValue{"\0\xFF\0"s}},
+      {"BLOB", "X'00FF00'", BytesValue{"\0\xFF\0"sv}},
       {"BLOB", "X''", BytesValue{}},
       {"", "zeroblob(0)", BytesValue{}},
       {"", "NULL", NullValue{}},
@@ -210,11 +224,15 @@ TEST(ReadColumnValueTest, StorageClassAndDeclaredType) {
   const std::string path = dir.File("cases.db");
   CreateDatabase(path, CaseTablesSql(cases));
   sqlite3* db = OpenReadOnly(path);
+  TextStore texts;
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(::testing::PrintToString(std::string(cases[i].declared_type)) +
                  " holding " + std::string(cases[i].stored));
-    EXPECT_EQ(ReadFirstValue(db, "SELECT v FROM c" + std::to_string(i)),
+    // Each text or blob is copied into the store once; nothing else is.
+    const size_t before = texts.bytes();
+    EXPECT_EQ(ReadFirstValue(db, "SELECT v FROM c" + std::to_string(i), texts),
               cases[i].want);
+    EXPECT_EQ(texts.bytes() - before, StoredBytes(cases[i].want));
   }
   sqlite3_close(db);
 }
@@ -251,9 +269,10 @@ TEST(ReadColumnValueTest, TextsOfUtf16DatabaseAreUtf8) {
                  "INSERT INTO t VALUES('\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80',"
                  " '2024-01-02T03:04:05+01:00');");
   sqlite3* db = OpenReadOnly(path);
-  EXPECT_EQ(ReadFirstValue(db, "SELECT a FROM t"),
+  TextStore texts;
+  EXPECT_EQ(ReadFirstValue(db, "SELECT a FROM t", texts),
             ColumnValue(TextValue{"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"}));
-  EXPECT_EQ(ReadFirstValue(db, "SELECT b FROM t"),
+  EXPECT_EQ(ReadFirstValue(db, "SELECT b FROM t", texts),
             ColumnValue(PointInTime{kJan2At030405 - 3600, 0, 3600}));
   sqlite3_close(db);
 }

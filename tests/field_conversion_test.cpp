@@ -30,6 +30,7 @@ void PrintTo(const ClientsInfo& record, std::ostream* out) {
 namespace {
 
 using namespace std::string_literals;
+using namespace std::string_view_literals;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -41,8 +42,9 @@ constexpr PointInTime kMayFirstPlusTwo{1'714'557'600, 250'000'000, 7200};
 // The same instant at +99:99, shown as 2024-05-05T14:39:00+100:39.
 constexpr PointInTime kMayFirstPlus9999{1'714'557'600, 0, 99 * 3600 + 99 * 60};
 
-ColumnValue Text(std::string bytes) { return TextValue{std::move(bytes)}; }
-ColumnValue Bytes(std::string bytes) { return BytesValue{std::move(bytes)}; }
+// Values that view `bytes`, which the caller keeps alive.
+ColumnValue Text(std::string_view bytes) { return TextValue{bytes}; }
+ColumnValue Bytes(std::string_view bytes) { return BytesValue{bytes}; }
 
 // One value of each kind, with the type name that error texts print.
 TEST(TypeNameTest, NamesEveryKind) {
@@ -66,52 +68,57 @@ TEST(ValueToTextTest, EveryKindIntoATextField) {
     const char* label;
     ColumnValue value;
     std::string want;
+    bool generated;  // the text is made into the store, not viewed
   } cases[] = {
-      {"integer", int64_t{42}, "42"},
-      {"zero", int64_t{0}, "0"},
-      {"negative", int64_t{-7}, "-7"},
-      {"largest", std::numeric_limits<int64_t>::max(), "9223372036854775807"},
-      {"smallest", std::numeric_limits<int64_t>::min(), "-9223372036854775808"},
-      {"float", 2.5, "2.5"},
-      {"integral float", 999999.0, "999999"},
-      {"float a million", 1000000.0, "1e+06"},
-      {"negative zero", -0.0, "-0"},
-      {"infinity", kInf, "+Inf"},
-      {"minus infinity", -kInf, "-Inf"},
-      {"not a number", kNaN, "NaN"},
-      {"text", Text("12 GB"), "12 GB"},
-      {"empty text", Text(""), ""},
-      {"text with zero byte", Text("a\0b\xff"s), "a\0b\xff"s},
-      {"bytes", Bytes("42"), "42"},
-      {"bytes not UTF-8", Bytes("\xc3\x28\x00\xfe"s), "\xc3\x28\x00\xfe"s},
-      {"empty bytes", Bytes(""), ""},
-      {"point in time UTC", kMayFirstUtc, "2024-05-01T10:00:00Z"},
+      {"integer", int64_t{42}, "42", true},
+      {"zero", int64_t{0}, "0", true},
+      {"negative", int64_t{-7}, "-7", true},
+      {"largest", std::numeric_limits<int64_t>::max(), "9223372036854775807",
+       true},
+      {"smallest", std::numeric_limits<int64_t>::min(), "-9223372036854775808",
+       true},
+      {"float", 2.5, "2.5", true},
+      {"integral float", 999999.0, "999999", true},
+      {"float a million", 1000000.0, "1e+06", true},
+      {"negative zero", -0.0, "-0", true},
+      {"infinity", kInf, "+Inf", true},
+      {"minus infinity", -kInf, "-Inf", true},
+      {"not a number", kNaN, "NaN", true},
+      {"text", Text("12 GB"), "12 GB", false},
+      {"empty text", Text(""), "", false},
+      {"text with zero byte", Text("a\0b\xff"sv), "a\0b\xff"s, false},
+      {"bytes", Bytes("42"), "42", false},
+      {"bytes not UTF-8", Bytes("\xc3\x28\x00\xfe"sv), "\xc3\x28\x00\xfe"s,
+       false},
+      {"empty bytes", Bytes(""), "", false},
+      {"point in time UTC", kMayFirstUtc, "2024-05-01T10:00:00Z", true},
       {"point in time with offset", kMayFirstPlusTwo,
-       "2024-05-01T12:00:00.25+02:00"},
+       "2024-05-01T12:00:00.25+02:00", true},
       {"point in time at +99:99", kMayFirstPlus9999,
-       "2024-05-05T14:39:00+100:39"},
-      {"zero point in time", kZeroPointInTime, "0001-01-01T00:00:00Z"},
-      {"true", true, "true"},
-      {"false", false, "false"},
+       "2024-05-05T14:39:00+100:39", true},
+      {"zero point in time", kZeroPointInTime, "0001-01-01T00:00:00Z", true},
+      {"true", true, "true", false},
+      {"false", false, "false", false},
   };
+  TextStore texts;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    ColumnValue value = c.value;
-    EXPECT_EQ(ValueToText(std::move(value)), c.want);
+    const size_t before = texts.bytes();
+    EXPECT_EQ(ValueToText(c.value, texts), c.want);
+    EXPECT_EQ(texts.bytes() - before, c.generated ? c.want.size() : 0);
   }
 }
 
-TEST(ValueToTextTest, MovesTextsAndBytesWithoutCopying) {
+TEST(ValueToTextTest, TextsAndBytesGiveTheirOwnBytesWithoutCopying) {
   const std::string long_text(100, 'x');
-  for (ColumnValue value : {Text(long_text), Bytes(long_text)}) {
+  TextStore texts;
+  for (const ColumnValue& value : {Text(long_text), Bytes(long_text)}) {
     SCOPED_TRACE(TypeName(value));
-    const char* held = value.index() == 3
-                           ? std::get<TextValue>(value).bytes.data()
-                           : std::get<BytesValue>(value).bytes.data();
-    const std::string text = ValueToText(std::move(value));
+    const std::string_view text = ValueToText(value, texts);
     EXPECT_EQ(text, long_text);
-    EXPECT_EQ(text.data(), held);
+    EXPECT_EQ(text.data(), long_text.data());
   }
+  EXPECT_EQ(texts.bytes(), 0u);
 }
 
 TEST(ValueToIntegerTest, ValuesThatAnIntegerFieldTakes) {
@@ -197,7 +204,7 @@ TEST(ValueToIntegerTest, ValuesThatAnIntegerFieldRefuses) {
        R"(converting driver.Value type bool ("true") to a int64: invalid syntax)"},
       {"false", false,
        R"(converting driver.Value type bool ("false") to a int64: invalid syntax)"},
-      {"quote, backslash, tab, zero byte and 0xFF", Text("a\"b\\c\td\0e\xff"s),
+      {"quote, backslash, tab, zero byte and 0xFF", Text("a\"b\\c\td\0e\xff"sv),
        R"(converting driver.Value type string ("a\"b\\c\td\x00e\xff") to a int64: invalid syntax)"},
   };
   for (const auto& c : cases) {
@@ -220,15 +227,17 @@ class ScanRowTest : public ::testing::Test {
     }
   }
 
-  // Scans one row into a fresh record, adding to `errors_`.
-  ClientsInfo Scan(std::vector<ColumnValue> values) {
+  // Scans one row into a fresh record, adding to `errors_`. The record's
+  // texts view `texts_` or the bytes that `values` view.
+  ClientsInfo Scan(const std::vector<ColumnValue>& values) {
     ClientsInfo record;
-    ScanRow(names_, fields_, values, record, errors_);
+    ScanRow(names_, fields_, values, record, texts_, errors_);
     return record;
   }
 
   std::vector<std::string> names_;
   std::vector<const FieldSpec*> fields_;
+  TextStore texts_;
   CollectedError errors_;
 };
 
@@ -347,9 +356,9 @@ ClientsInfo WithId(int64_t id) {
   return record;
 }
 
-ClientsInfo WithImage(std::string image) {
+ClientsInfo WithImage(std::string_view image) {
   ClientsInfo record;
-  record.LastbackupImage = std::move(image);
+  record.LastbackupImage = image;
   return record;
 }
 
@@ -443,15 +452,34 @@ TEST_F(ScanRowTest, RowAfterFailingRowIsConvertedInFull) {
             "driver.Value type string (\"bad\") to a int64: invalid syntax");
 }
 
-TEST_F(ScanRowTest, MovesTextsIntoFieldsWithoutCopying) {
+// Texts made from numbers, points in time and truth values are kept in the
+// store, where later rows leave them alone.
+TEST_F(ScanRowTest, GeneratedTextsOutliveLaterRows) {
+  SetColumns({"name", "lastseen", "uid", "os_simple", "virtualmain"});
+  ClientsInfo want;
+  want.Name = "-42";
+  want.Lastseen = "2024-05-01T12:00:00.25+02:00";
+  want.Uid = "1e+06";
+  want.OsSimple = "true";
+  want.Virtualmain = "vm";
+  const ClientsInfo first =
+      Scan({int64_t{-42}, kMayFirstPlusTwo, 1000000.0, true, Bytes("vm")});
+  for (int64_t i = 0; i < 20'000; ++i) {
+    const ClientsInfo later =
+        Scan({i, kMayFirstUtc, 2.5 * static_cast<double>(i), false, Text("")});
+    ASSERT_EQ(later.Name, std::to_string(i));
+  }
+  EXPECT_EQ(first, want);
+  EXPECT_FALSE(errors_.present());
+}
+
+TEST_F(ScanRowTest, TextsGoIntoFieldsWithoutCopying) {
   SetColumns({"name", "uid"});
-  std::vector<ColumnValue> row = {Text(std::string(100, 'n')),
-                                  Bytes(std::string(100, 'u'))};
-  const char* name = std::get<TextValue>(row[0]).bytes.data();
-  const char* uid = std::get<BytesValue>(row[1]).bytes.data();
-  const ClientsInfo record = Scan(std::move(row));
-  EXPECT_EQ(record.Name.data(), name);
-  EXPECT_EQ(record.Uid.data(), uid);
+  const std::string name(100, 'n'), uid(100, 'u');
+  const ClientsInfo record = Scan({Text(name), Bytes(uid)});
+  EXPECT_EQ(record.Name.data(), name.data());
+  EXPECT_EQ(record.Uid.data(), uid.data());
+  EXPECT_EQ(texts_.bytes(), 0u);
 }
 
 }  // namespace

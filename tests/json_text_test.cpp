@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tests/json_check.h"
@@ -241,14 +242,14 @@ constexpr std::string_view kZeroObject =
 
 TEST(EncodeClientListTest, UnsetAndEmptyLists) {
   EXPECT_EQ(EncodeClientList(std::nullopt), "null");
-  EXPECT_EQ(EncodeClientList(std::vector<ClientsInfo>()), "[]");
-  std::vector<ClientsInfo> reserved;
-  reserved.reserve(8);  // room without records writes nothing
-  EXPECT_EQ(EncodeClientList(reserved), "[]");
+  EXPECT_EQ(EncodeClientList(ClientRecords()), "[]");
+  ClientRecords texts_only;
+  texts_only.texts().Copy("kept");  // texts without records write nothing
+  EXPECT_EQ(EncodeClientList(std::move(texts_only)), "[]");
 }
 
 TEST(EncodeClientListTest, AllZeroRecordHasEveryMember) {
-  EXPECT_EQ(EncodeClientList(std::vector<ClientsInfo>(1)),
+  EXPECT_EQ(EncodeClientList(ClientRecords{ClientsInfo{}}),
             "[" + std::string(kZeroObject) + "]");
 }
 
@@ -269,7 +270,7 @@ TEST(EncodeClientListTest, WorkedExample) {
       R"("file_ok":1,"image_ok":0,"alerts_state":"","alerts_next_check":0,)"
       R"("created":0,"uid":"","capa":0,"with_hashes":0}])";
   ASSERT_EQ(want.size(), 399u);
-  EXPECT_EQ(EncodeClientList(std::vector<ClientsInfo>{record}), want);
+  EXPECT_EQ(EncodeClientList(ClientRecords{record}), want);
 }
 
 // Each member carries its own field: distinct values in every field show a
@@ -281,11 +282,11 @@ TEST(EncodeClientListTest, EveryMemberCarriesItsField) {
     if (field.kind == FieldKind::kInteger) {
       record.*field.integer = next_integer++ * 11;
     } else {
-      record.*field.text = std::string(field.field_name);
+      record.*field.text = field.field_name;
     }
   }
   EXPECT_EQ(
-      EncodeClientList(std::vector<ClientsInfo>{record}),
+      EncodeClientList(ClientRecords{record}),
       R"([{"id":11,"name":"Name","lastbackup":"Lastbackup",)"
       R"("lastseen":"Lastseen","lastbackup_image":"LastbackupImage",)"
       R"("bytes_used_files":22,"bytes_used_images":33,"delete_pending":44,)"
@@ -306,7 +307,7 @@ TEST(EncodeClientListTest, IntegersOverTheWholeRange) {
   record.Groupid = 1'000'000'000'000;
   record.WithHashes = std::numeric_limits<int64_t>::min();
   EXPECT_EQ(
-      EncodeClientList(std::vector<ClientsInfo>{record}),
+      EncodeClientList(ClientRecords{record}),
       R"([{"id":-9223372036854775808,"name":"","lastbackup":"","lastseen":"",)"
       R"("lastbackup_image":"","bytes_used_files":9223372036854775807,)"
       R"("bytes_used_images":-1,"delete_pending":1,"virtualmain":"",)"
@@ -318,18 +319,18 @@ TEST(EncodeClientListTest, IntegersOverTheWholeRange) {
 
 TEST(EncodeClientListTest, RecordsInListOrderEqualOnesBoth) {
   const std::string zero(kZeroObject);
-  EXPECT_EQ(EncodeClientList(std::vector<ClientsInfo>(2)),
+  EXPECT_EQ(EncodeClientList(ClientRecords{ClientsInfo{}, ClientsInfo{}}),
             "[" + zero + "," + zero + "]");
 
-  std::vector<ClientsInfo> records(3);
-  records[0].Id = 2;
-  records[1].Id = 1;
-  records[2].Id = 2;
+  ClientRecords records;
+  records.emplace_back().Id = 2;
+  records.emplace_back().Id = 1;
+  records.emplace_back().Id = 2;
   const std::string with_id =
       zero.substr(std::string_view(R"({"id":0)").size());
-  EXPECT_EQ(EncodeClientList(records), R"([{"id":2)" + with_id + R"(,{"id":1)" +
-                                           with_id + R"(,{"id":2)" + with_id +
-                                           "]");
+  EXPECT_EQ(EncodeClientList(std::move(records)),
+            R"([{"id":2)" + with_id + R"(,{"id":1)" + with_id + R"(,{"id":2)" +
+                with_id + "]");
 }
 
 // Texts too long to be written at once are written in pieces, within the
@@ -350,7 +351,7 @@ TEST(EncodeClientListTest, LongTextsInARecord) {
   want.replace(want.find(R"("name":"")"), 9, R"("name":")" + want_name + '"');
   want.replace(want.find(R"("uid":"")"), 8, R"("uid":")" + want_uid + '"');
   want.replace(want.find(R"("capa":0)"), 8, R"("capa":5)");
-  EXPECT_EQ(EncodeClientList(std::vector<ClientsInfo>{record}), want);
+  EXPECT_EQ(EncodeClientList(ClientRecords{record}), want);
 }
 
 // A list far longer than one block of room, with texts that grow well past
@@ -358,17 +359,18 @@ TEST(EncodeClientListTest, LongTextsInARecord) {
 TEST(EncodeClientListTest, LargeListEqualsItsObjectsJoined) {
   std::mt19937 random(7);
   std::uniform_int_distribution<size_t> length(0, 300);
-  std::vector<ClientsInfo> records(2'000);
+  ClientList records(std::in_place);
   std::string want = "[";
-  for (size_t i = 0; i < records.size(); ++i) {
-    ClientsInfo& record = records[i];
+  for (size_t i = 0; i < 2'000; ++i) {
+    ClientsInfo& record = records->emplace_back();
+    TextStore& texts = records->texts();
     record.Id = static_cast<int64_t>(i) - 1000;
-    record.Name = i % 3 == 0 ? std::string(length(random), '<')
-                             : RandomText(random, length(random));
-    record.Uid = RandomText(random, i % 500 == 0 ? 40'000 : length(random));
+    record.Name = texts.Copy(i % 3 == 0 ? std::string(length(random), '<')
+                                        : RandomText(random, length(random)));
+    record.Uid =
+        texts.Copy(RandomText(random, i % 500 == 0 ? 40'000 : length(random)));
     record.Capa = static_cast<int64_t>(random());
-    const std::string alone =
-        EncodeClientList(std::vector<ClientsInfo>{record});
+    const std::string alone = EncodeClientList(ClientRecords{record});
     if (i > 0) want += ',';
     want += alone.substr(1, alone.size() - 2);
   }
@@ -387,8 +389,7 @@ TEST(EncodeClientListTest, EveryByteInEveryTextGivesValidJson) {
   for (const FieldSpec& field : kClientFields) {
     if (field.kind == FieldKind::kText) record.*field.text = all_bytes;
   }
-  const std::string json =
-      EncodeClientList(std::vector<ClientsInfo>{record, record});
+  const std::string json = EncodeClientList(ClientRecords{record, record});
   std::string error;
   EXPECT_TRUE(ParseCompactJson(json, &error).has_value())
       << error << ": " << json;

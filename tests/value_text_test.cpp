@@ -259,6 +259,13 @@ TEST(TimeTextsTest, Texts) {
     SCOPED_TRACE(c.timestamp);
     EXPECT_EQ(TimestampText(c.point), c.timestamp);
     EXPECT_EQ(TimeText(c.point), c.long_form);
+    // The room that callers make for the text holds it, the longest too.
+    char room[kLongestTimestampText + 1];
+    room[kLongestTimestampText] = '!';
+    const char* end = PutTimestampText(c.point, room);
+    EXPECT_EQ(std::string_view(room, end - room), c.timestamp);
+    EXPECT_EQ(room[kLongestTimestampText], '!');
+    EXPECT_LE(c.long_form.size(), kLongestTimestampText);
   }
 }
 
