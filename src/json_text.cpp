@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <utility>
 
+#include "decimal.h"
 #include "utf8.h"
 
 namespace quillotrax {
@@ -230,8 +230,6 @@ constexpr std::array<MemberPrefix, kClientFields.size()> MakeMemberPrefixes() {
 
 constexpr auto kMemberPrefixes = MakeMemberPrefixes();
 
-constexpr size_t kLongestInteger = 20;  // "-9223372036854775808"
-
 // Writes the prefix of member `I` of `record` at `p`, then its value, when
 // `p` has room for both; returns the end.
 template <size_t I>
@@ -241,7 +239,7 @@ char* PutMember(const ClientsInfo& record, char* p) {
   std::memcpy(p, kPrefix.text, kPrefix.length);
   p += kPrefix.length;
   if constexpr (kField.kind == FieldKind::kInteger) {
-    return std::to_chars(p, p + kLongestInteger, record.*kField.integer).ptr;
+    return PutDecimal(record.*kField.integer, p);
   } else {
     const std::string_view text = record.*kField.text;
     *p++ = '"';
@@ -257,7 +255,7 @@ void WriteMember(const ClientsInfo& record, OutputCursor& cursor) {
   constexpr FieldSpec kField = kClientFields[I];
   constexpr size_t kPrefixBytes = kMemberPrefixes[I].length;
   if constexpr (kField.kind == FieldKind::kInteger) {
-    char* p = cursor.Room(kPrefixBytes + kLongestInteger);
+    char* p = cursor.Room(kPrefixBytes + kLongestDecimal);
     cursor.Advance(PutMember<I>(record, p));
   } else {
     const std::string_view text = record.*kField.text;
@@ -275,7 +273,7 @@ constexpr size_t ObjectBytesBound() {
   size_t bytes = 2;  // "," or "[" before it, "}" behind it
   for (size_t i = 0; i < kClientFields.size(); ++i) {
     bytes += kMemberPrefixes[i].length;
-    bytes += kClientFields[i].kind == FieldKind::kInteger ? kLongestInteger : 2;
+    bytes += kClientFields[i].kind == FieldKind::kInteger ? kLongestDecimal : 2;
   }
   return bytes;
 }

@@ -1,7 +1,8 @@
 #include "system_error_text.h"
 
-#include <charconv>
 #include <iterator>
+
+#include "decimal.h"
 
 namespace quillotrax {
 namespace {
@@ -17,10 +18,8 @@ std::string SystemErrorText(int n) {
       kTexts[n] != nullptr) {
     return kTexts[n];
   }
-  char digits[16];
-  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
   std::string text = "errno ";
-  text.append(digits, static_cast<size_t>(end - digits));
+  AppendDecimal(n, text);
   return text;
 }
 

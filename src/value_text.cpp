@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "civil_time.h"
+#include "decimal.h"
 #include "printable.h"
 #include "utf8.h"
 
@@ -75,15 +76,6 @@ void AppendPositional(const ShortestDigits& parts, std::string& out) {
 // kLongestTimestampText bytes hold either form (TimeText, the longer, takes
 // at most 28 bytes of date and time, 10 of fraction and 20 of zone).
 
-// `n` in decimal with zeros in front up to `min_width` digits.
-char* PutPadded(uint64_t n, size_t min_width, char* out) {
-  char digits[20];  // 18446744073709551615 has 20
-  const size_t length =
-      std::to_chars(digits, digits + sizeof digits, n).ptr - digits;
-  if (length < min_width) out = std::fill_n(out, min_width - length, '0');
-  return std::copy_n(digits, length, out);
-}
-
 // `n`, from 0 to 99, as two digits.
 char* PutTwoDigits(int n, char* out) {
   *out++ = static_cast<char>('0' + n / 10);
@@ -91,19 +83,12 @@ char* PutTwoDigits(int n, char* out) {
   return out;
 }
 
-char* PutYear(int64_t year, char* out) {
-  if (year < 0) *out++ = '-';
-  const uint64_t magnitude =
-      year < 0 ? 0 - static_cast<uint64_t>(year) : static_cast<uint64_t>(year);
-  return PutPadded(magnitude, 4, out);
-}
-
 // The wall-clock date and time in the point's own offset, the date and the
 // time of day joined by `separator`.
 char* PutDateTime(const PointInTime& point, char separator, char* out) {
   const CivilDateTime civil =
       CivilFromSeconds(point.seconds, point.offset_seconds);
-  out = PutYear(civil.date.year, out);
+  out = PutDecimal(civil.date.year, out, 4);
   *out++ = '-';
   out = PutTwoDigits(civil.date.month, out);
   *out++ = '-';
@@ -120,7 +105,7 @@ char* PutDateTime(const PointInTime& point, char separator, char* out) {
 char* PutFraction(int32_t nanoseconds, char* out) {
   if (nanoseconds == 0) return out;
   *out++ = '.';
-  char* end = PutPadded(static_cast<uint32_t>(nanoseconds), 9, out);
+  char* end = PutDecimal(nanoseconds, out, 9);
   while (end[-1] == '0') --end;
   return end;
 }
@@ -132,7 +117,7 @@ char* PutOffset(int32_t offset_seconds, std::string_view separator, char* out) {
   const uint64_t minutes =
       static_cast<uint64_t>(offset < 0 ? -offset : offset) / 60;
   *out++ = offset < 0 ? '-' : '+';
-  out = PutPadded(minutes / 60, 2, out);
+  out = PutDecimal(static_cast<int64_t>(minutes / 60), out, 2);
   out = std::copy(separator.begin(), separator.end(), out);
   return PutTwoDigits(static_cast<int>(minutes % 60), out);
 }
