@@ -7,9 +7,10 @@
 // never change the exit status. Arguments are ignored.
 #include <unistd.h>
 
-#include <string>
 #include <string_view>
+#include <utility>
 
+#include "src/block_text.h"
 #include "src/client_database.h"
 #include "src/client_read.h"
 #include "src/client_record.h"
@@ -38,8 +39,8 @@ int main() {
   if (opened.error) (void)WriteOutput("[]");
   ClientList clients;
   (void)FindAllClients(opened.database, clients);
-  const std::string json = EncodeClientList(clients);
-  (void)WriteOutput(json);
+  const BlockText json = EncodeClientList(std::move(clients));
+  (void)WriteOutput(json.Pieces());
   // The process ends at once: the connection, the records and the text are
   // released by its end, not one by one, and nothing is closed first.
   _exit(0);

@@ -14,7 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,11 +25,14 @@
 #include "src/client_record.h"
 #include "src/json_text.h"
 #include "tests/json_check.h"
+#include "tests/record_copies.h"
 #include "tests/utf8_check.h"
 
 namespace quillotrax::fuzzing {
 namespace {
 
+using testing::EncodeRecords;
+using testing::EncodeUnsetList;
 using testing::JsonValue;
 using testing::ReplaceIllFormedUtf8;
 
@@ -64,7 +67,7 @@ void FuzzString(uint8_t mode, FuzzedDataProvider& input) {
 
 // Fills the fresh `record` from the input, its texts kept in `texts`.
 void ConsumeRecord(FuzzedDataProvider& input, ClientsInfo& record,
-                   TextStore& texts) {
+                   std::deque<std::string>& texts) {
   for (const FieldSpec& field : kClientFields) {
     if (field.kind == FieldKind::kInteger) {
       // Shifted right by a chosen amount, so small and large magnitudes of
@@ -72,14 +75,15 @@ void ConsumeRecord(FuzzedDataProvider& input, ClientsInfo& record,
       const int shift = input.ConsumeIntegralInRange(0, 63);
       record.*field.integer = input.ConsumeIntegral<int64_t>() >> shift;
     } else {
-      record.*field.text = texts.Copy(input.ConsumeRandomLengthString(64));
+      record.*field.text =
+          texts.emplace_back(input.ConsumeRandomLengthString(64));
     }
   }
 }
 
 // The text of `list` composed from the parts that FuzzString checks: the
 // integers in plain decimal, the texts by AppendJsonString.
-std::string ComposeList(const ClientRecords& list) {
+std::string ComposeList(const std::vector<ClientsInfo>& list) {
   std::string json = "[";
   for (const ClientsInfo& record : list) {
     if (json.size() > 1) json += ',';
@@ -125,25 +129,24 @@ void CheckRecordValue(const ClientsInfo& record, const JsonValue& object,
 
 void FuzzClientList(uint8_t mode, FuzzedDataProvider& input) {
   if ((mode & 0x0E) == 0x0E) {
-    FUZZ_CHECK(EncodeClientList(std::nullopt) == "null");
+    FUZZ_CHECK(EncodeUnsetList() == "null");
     return;
   }
   const int count = input.ConsumeIntegralInRange(0, 3);
-  ClientList list(std::in_place);
-  for (int i = 0; i < count; ++i) {
-    ConsumeRecord(input, list->emplace_back(), list->texts());
-  }
+  std::vector<ClientsInfo> list(static_cast<size_t>(count));
+  std::deque<std::string> texts;
+  for (ClientsInfo& record : list) ConsumeRecord(input, record, texts);
 
-  const std::string json = EncodeClientList(list);
+  const std::string json = EncodeRecords(list);
   const JsonValue value = CheckJsonText(json);
   FUZZ_CHECK(value.kind == JsonValue::Kind::kArray);
-  FUZZ_CHECK(value.items.size() == list->size());
+  FUZZ_CHECK(value.items.size() == list.size());
   size_t replaced = 0;
-  for (size_t i = 0; i < list->size(); ++i) {
-    CheckRecordValue((*list)[i], value.items[i], &replaced);
+  for (size_t i = 0; i < list.size(); ++i) {
+    CheckRecordValue(list[i], value.items[i], &replaced);
   }
   FUZZ_CHECK(CheckStringForms(json) == replaced);
-  FUZZ_CHECK(json == ComposeList(*list));
+  FUZZ_CHECK(json == ComposeList(list));
 }
 
 }  // namespace

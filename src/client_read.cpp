@@ -11,10 +11,10 @@
 namespace quillotrax {
 namespace {
 
-// Steps through the compiled `statement`, filling `list` and counting rows.
-// Returns the error that ended the loop, if any.
+// Steps through the compiled `statement`, handing each row's record to
+// `list` and counting rows. Returns the error that ended the loop, if any.
 std::optional<Error> ReadRows(sqlite3* connection, sqlite3_stmt* statement,
-                              ClientRecords& list, int64_t& rows,
+                              ClientSink& list, int64_t& rows,
                               CollectedError& errors) {
   const int column_count = sqlite3_column_count(statement);
   std::vector<std::string> names(column_count);
@@ -26,6 +26,7 @@ std::optional<Error> ReadRows(sqlite3* connection, sqlite3_stmt* statement,
   }
   std::vector<ColumnReading> readings;  // asked for once, at the first row
   std::vector<ColumnValue> values(column_count);
+  std::vector<GeneratedText> rooms(column_count);
   for (;;) {
     const int result = sqlite3_step(statement);
     if (result == SQLITE_DONE) return std::nullopt;
@@ -35,10 +36,13 @@ std::optional<Error> ReadRows(sqlite3* connection, sqlite3_stmt* statement,
     }
     if (readings.empty()) readings = ReadDeclaredTypes(statement);
     for (int i = 0; i < column_count; ++i) {
-      values[i] = ReadColumnValue(statement, i, readings[i], list.texts());
+      values[i] = ReadColumnValue(statement, i, readings[i]);
     }
     ++rows;
-    ScanRow(names, fields, values, list.emplace_back(), list.texts(), errors);
+    // The record views the row's values, which live until the next step.
+    ClientsInfo record;
+    ScanRow(names, fields, values, record, rooms, errors);
+    list.Add(record);
   }
 }
 
@@ -63,8 +67,8 @@ std::string SelectAllStatement() {
   return statement;
 }
 
-CollectedError FindAllClients(const ClientDatabase& database,
-                              ClientList& list, SourcePosition where) {
+CollectedError FindAllClients(const ClientDatabase& database, ClientSink& list,
+                              SourcePosition where) {
   CollectedError errors;
   if (!database.ready()) return errors;
   const MonotonicClock::time_point start = MonotonicClock::now();
@@ -76,9 +80,9 @@ CollectedError FindAllClients(const ClientDatabase& database,
                          nullptr) != SQLITE_OK) {
     errors.Add(ReadDatabaseError(connection).text());
   } else {
-    list.emplace();
+    list.Start();
     std::optional<Error> step_error =
-        ReadRows(connection, statement, *list, rows, errors);
+        ReadRows(connection, statement, list, rows, errors);
     sqlite3_finalize(statement);
     if (step_error) errors.Add(step_error->text());
   }

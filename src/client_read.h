@@ -24,18 +24,17 @@ void AppendQuotedIdentifier(std::string_view name, std::string& out);
 // The read's statement: SELECT * FROM `clients`.
 std::string SelectAllStatement();
 
-// Reads every row of `clients` into `list`, which must be unset.
-//  - On a failed handle: does nothing at all; `list` stays unset.
-//  - When the statement cannot start: `list` stays unset; one error.
-//  - Otherwise `list` is set, and holds one record per delivered row, in
-//    delivery order, also rows whose conversion failed; a failing step ends
-//    the read and keeps the rows before it. Their texts are kept in the
-//    list's own store (ClientRecords::texts()).
+// Reads every row of `clients` into `list`, which has not been started.
+//  - On a failed handle: does nothing at all; `list` is not started.
+//  - When the statement cannot start: `list` is not started; one error.
+//  - Otherwise `list` is started, and gets one record per delivered row, in
+//    delivery order, as soon as the row is read, also a row whose conversion
+//    failed (with the fields it filled before the failing one); a failing
+//    step ends the read, after the rows before it.
 // The errors of the read (conversions in row order, then the step's) are
 // returned and reported, with the elapsed time and the row count, through
 // LogStatement for the call at `where`.
-CollectedError FindAllClients(const ClientDatabase& database,
-                              ClientList& list,
+CollectedError FindAllClients(const ClientDatabase& database, ClientSink& list,
                               SourcePosition where = SourcePosition::Current());
 
 }  // namespace quillotrax

@@ -6,28 +6,22 @@
 // (which are also the JSON keys), their field names and kinds. The read, the
 // conversion and the JSON writer all work from this table.
 //
-// A record's texts are views of bytes kept elsewhere: for the records of a
-// `ClientRecords` list, in the list's own TextStore, so that they live as
-// long as the list.
+// A record's texts are views of bytes kept elsewhere: while the read fills a
+// record, of the database's buffers for that row.
 #ifndef QUILLOTRAX_SRC_CLIENT_RECORD_H_
 #define QUILLOTRAX_SRC_CLIENT_RECORD_H_
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <initializer_list>
-#include <optional>
 #include <string_view>
-
-#include "text_store.h"
 
 namespace quillotrax {
 
 // One row of table `clients`. A new record has every integer at 0 and every
 // text empty. Texts are byte strings: any bytes, zero bytes included, and not
 // necessarily valid UTF-8. The record does not own them: each text views
-// bytes that must outlive it (normally in the TextStore of its list).
+// bytes that must outlive it.
 struct ClientsInfo {
   int64_t Id = 0;
   std::string_view Name;
@@ -58,42 +52,17 @@ struct ClientsInfo {
   bool operator==(const ClientsInfo&) const = default;
 };
 
-// A list of records and the store of their texts. Appending never moves the
-// records already held, and the texts stay where the store put them, so
-// references to records and views of texts stay valid as the list grows and
-// when it is moved.
-class ClientRecords {
+// Where the read puts its records. The read calls Start() once its
+// statement has started (the list is then set, and empty), and Add() once for
+// each delivered row, in delivery order; it calls neither when the statement
+// cannot start. The record's texts view bytes that live only until Add()
+// returns: a sink that keeps a record keeps copies of its texts.
+class ClientSink {
  public:
-  ClientRecords() = default;
-  // A list of copies of `records`; their texts are not copied into the
-  // store, but keep viewing the bytes the caller keeps for them.
-  ClientRecords(std::initializer_list<ClientsInfo> records)
-      : records_(records) {}
-  ClientRecords(ClientRecords&&) = default;
-  ClientRecords& operator=(ClientRecords&&) = default;
-
-  // Appends a new record (all 0 and empty) and returns it; its texts belong
-  // in texts().
-  ClientsInfo& emplace_back() { return records_.emplace_back(); }
-
-  size_t size() const { return records_.size(); }
-  bool empty() const { return records_.empty(); }
-  auto begin() const { return records_.cbegin(); }
-  auto end() const { return records_.cend(); }
-  const ClientsInfo& operator[](size_t i) const { return records_[i]; }
-
-  // The store that keeps the texts of records filled by the read.
-  TextStore& texts() { return texts_; }
-  const TextStore& texts() const { return texts_; }
-
- private:
-  std::deque<ClientsInfo> records_;
-  TextStore texts_;
+  virtual ~ClientSink() = default;
+  virtual void Start() = 0;
+  virtual void Add(const ClientsInfo& record) = 0;
 };
-
-// The run's list of records: unset (std::nullopt) until the read has started
-// its statement, then set, possibly empty.
-using ClientList = std::optional<ClientRecords>;
 
 enum class FieldKind { kInteger, kText };
 

@@ -74,23 +74,21 @@ ColumnValue ReadInteger(sqlite3_stmt* statement, int column,
 // The length first, then the pointer: asking for the length converts the
 // text to UTF-8 where the database holds UTF-16, and the pointer then names
 // that converted text.
-ColumnValue ReadText(sqlite3_stmt* statement, int column, ColumnReading reading,
-                     TextStore& texts) {
+ColumnValue ReadText(sqlite3_stmt* statement, int column,
+                     ColumnReading reading) {
   const int size = sqlite3_column_bytes(statement, column);
   const std::string_view text =
       SqliteBytes(sqlite3_column_text(statement, column), size);
-  // Parsed straight from SQLite's buffer: the value keeps no text.
   if (reading == ColumnReading::kDate) return PointInTimeFromText(text);
-  return TextValue{texts.Copy(text)};
+  return TextValue{text};
 }
 
 // SQLite gives a null pointer for a blob of length 0; its length is then
 // not asked for, and the value is empty bytes.
-ColumnValue ReadBlob(sqlite3_stmt* statement, int column, TextStore& texts) {
+ColumnValue ReadBlob(sqlite3_stmt* statement, int column) {
   const void* data = sqlite3_column_blob(statement, column);
   if (data == nullptr) return BytesValue{};
-  return BytesValue{
-      texts.Copy(SqliteBytes(data, sqlite3_column_bytes(statement, column)))};
+  return BytesValue{SqliteBytes(data, sqlite3_column_bytes(statement, column))};
 }
 
 }  // namespace
@@ -122,16 +120,16 @@ std::vector<ColumnReading> ReadDeclaredTypes(sqlite3_stmt* statement) {
 }
 
 ColumnValue ReadColumnValue(sqlite3_stmt* statement, int column,
-                            ColumnReading reading, TextStore& texts) {
+                            ColumnReading reading) {
   switch (sqlite3_column_type(statement, column)) {
     case SQLITE_INTEGER:
       return ReadInteger(statement, column, reading);
     case SQLITE_FLOAT:
       return sqlite3_column_double(statement, column);
     case SQLITE_TEXT:
-      return ReadText(statement, column, reading, texts);
+      return ReadText(statement, column, reading);
     case SQLITE_BLOB:
-      return ReadBlob(statement, column, texts);
+      return ReadBlob(statement, column);
     default:
       return NullValue{};
   }

@@ -5,8 +5,8 @@
 // simple lower-casing, as a whole text) gives integers and texts as points in
 // time; a column declared "boolean" gives integers as truth values; every
 // other value is given as SQLite stores it. Texts and bytes are views of
-// copies kept in a TextStore that the caller gives, so they stay valid after
-// the statement has moved on, for as long as that store lives.
+// SQLite's own buffers for the row, with no copy: they stay valid only until
+// the statement is stepped again, reset or released.
 #ifndef QUILLOTRAX_SRC_COLUMN_VALUE_H_
 #define QUILLOTRAX_SRC_COLUMN_VALUE_H_
 
@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "point_in_time.h"
-#include "text_store.h"
 
 struct sqlite3_stmt;
 
@@ -55,11 +54,11 @@ std::vector<ColumnReading> ReadDeclaredTypes(sqlite3_stmt* statement);
 
 // The value of column `column` of the row that `statement` has just
 // delivered, read as `reading` says. Never fails. Must be called before the
-// statement is stepped again, reset or released. A text or blob is copied
-// once, from SQLite's buffer into `texts`, and the value views that copy; a
-// text read as a point in time is parsed in SQLite's buffer and not copied.
+// statement is stepped again, reset or released, and at most once per column
+// and row. A text or blob value views SQLite's buffer, which stays valid
+// until the statement moves on; the caller copies what it keeps longer.
 ColumnValue ReadColumnValue(sqlite3_stmt* statement, int column,
-                            ColumnReading reading, TextStore& texts);
+                            ColumnReading reading);
 
 }  // namespace quillotrax
 

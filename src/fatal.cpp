@@ -14,17 +14,7 @@ namespace {
 constexpr int kFatalStatus = 2;
 constexpr int kMaxFrames = 64;
 
-// Writes `message` and the stack to standard error and ends the process.
-// Uses only calls that are safe inside a signal handler.
-[[noreturn]] void DieWithStack(const char* message) {
-  (void)write(STDERR_FILENO, message, strlen(message));
-  void* frames[kMaxFrames];
-  const int depth = backtrace(frames, kMaxFrames);
-  backtrace_symbols_fd(frames, depth, STDERR_FILENO);
-  _exit(kFatalStatus);
-}
-
-void OnTerminate() { DieWithStack("fatal error: unrecoverable runtime fault\n"); }
+void OnTerminate() { DieOfFatalFault("fatal error: unrecoverable runtime fault\n"); }
 
 void OnCrashSignal(int signal_number) {
   const char* message = "fatal error: unexpected signal\n";
@@ -35,10 +25,19 @@ void OnCrashSignal(int signal_number) {
     case SIGFPE: message = "fatal error: floating-point exception\n"; break;
     case SIGABRT: message = "fatal error: aborted\n"; break;
   }
-  DieWithStack(message);
+  DieOfFatalFault(message);
 }
 
 }  // namespace
+
+// Uses only calls that are safe inside a signal handler.
+void DieOfFatalFault(const char* message) {
+  (void)write(STDERR_FILENO, message, strlen(message));
+  void* frames[kMaxFrames];
+  const int depth = backtrace(frames, kMaxFrames);
+  backtrace_symbols_fd(frames, depth, STDERR_FILENO);
+  _exit(kFatalStatus);
+}
 
 void InstallFatalFaultHandlers() {
   // The first backtrace loads the unwinder; do it now, not inside a handler.

@@ -12,6 +12,10 @@ namespace quillotrax {
 // report. Call once, at start.
 void InstallFatalFaultHandlers();
 
+// Writes `message` and a stack trace to standard error and ends the process
+// with status 2. Safe to call inside a signal handler.
+[[noreturn]] void DieOfFatalFault(const char* message);
+
 }  // namespace quillotrax
 
 #endif  // QUILLOTRAX_SRC_FATAL_H_

@@ -2,11 +2,12 @@
 // ClientsInfo record, each converted into the kind of the field its column
 // feeds, with the exact error text of the first value that cannot be. The
 // texts that fields receive are views: of the value's own bytes for texts
-// and bytes, of a text generated into a TextStore for numbers and points in
-// time.
+// and bytes, of a fixed text for truth values, and of a text generated into
+// the column's own room for numbers and points in time.
 #ifndef QUILLOTRAX_SRC_FIELD_CONVERSION_H_
 #define QUILLOTRAX_SRC_FIELD_CONVERSION_H_
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -14,8 +15,9 @@
 
 #include "client_record.h"
 #include "column_value.h"
+#include "decimal.h"
 #include "error.h"
-#include "text_store.h"
+#include "value_text.h"
 
 namespace quillotrax {
 
@@ -23,12 +25,17 @@ namespace quillotrax {
 // "float64", "string", "[]uint8", "time.Time" or "bool".
 std::string_view TypeName(const ColumnValue& value);
 
+// Room for the text that ValueToText makes of one value: an integer in
+// decimal, a FloatText (at most 24 bytes) or a TimestampText.
+using GeneratedText = std::array<char, kLongestTimestampText>;
+static_assert(kLongestDecimal <= kLongestTimestampText);
+
 // The text a text field receives for a value that is not null: integers in
 // decimal, FloatText, texts and bytes unchanged, TimestampText, "true" or
 // "false". Never fails. Texts and bytes give the view they hold, with no
 // copy; integers, floating-point numbers and points in time give their text
-// generated into `texts`; truth values give a fixed text that always lives.
-std::string_view ValueToText(const ColumnValue& value, TextStore& texts);
+// made into `room`; truth values give a fixed text that always lives.
+std::string_view ValueToText(const ColumnValue& value, GeneratedText& room);
 
 // The integer an integer field receives for a value that is not null, or the
 // failure text "converting driver.Value type %T (%q) to a int64: %v".
@@ -42,12 +49,13 @@ Result<int64_t> ValueToInteger(const ColumnValue& value);
 //   sql: Scan error on column index %d, name %q: %w
 // A result of exactly one column with no field fails every row with
 // "unsupported Scan, storing driver.Value type %T into type
-// *main.ClientsInfo". Texts generated for text fields are kept in `texts`;
-// the record's texts view them there or view the bytes of `values`.
+// *main.ClientsInfo". `rooms` holds one GeneratedText per column, where the
+// texts that the column's value gives a text field are made; the record's
+// texts view `rooms` or the bytes that `values` view.
 void ScanRow(std::span<const std::string> column_names,
              std::span<const FieldSpec* const> column_map,
              std::span<const ColumnValue> values, ClientsInfo& record,
-             TextStore& texts, CollectedError& errors);
+             std::span<GeneratedText> rooms, CollectedError& errors);
 
 }  // namespace quillotrax
 

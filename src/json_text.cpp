@@ -13,40 +13,31 @@ namespace quillotrax {
 namespace {
 
 // ---------------------------------------------------------------------------
-// Writing into a string without a bounds check per byte.
+// Writing without a bounds check per byte.
 //
-// The encoder asks for room for the worst case of what it writes next, writes
-// through a raw pointer and then moves the cursor behind what it wrote. Room
-// is made by resizing the string in blocks, so the zero fill of `resize`
-// lands in cache just before the bytes are overwritten; the string is cut
-// back to the cursor at the end.
+// The encoder asks a cursor for room for the worst case of what it writes
+// next, writes through a raw pointer and then moves the cursor behind what
+// it wrote. The list is written into a BlockText, which is such a cursor;
+// a single string is written into a std::string through StringCursor.
 
-constexpr size_t kBlockBytes = 64 * 1024;
-
-class OutputCursor {
+// A cursor at the end of a string. Room is made by resizing the string, at
+// least doubling it; the string is cut back to the cursor at the end.
+class StringCursor {
  public:
-  explicit OutputCursor(std::string& out) : out_(out), pos_(out.size()) {}
-  ~OutputCursor() { out_.resize(pos_); }
-  OutputCursor(const OutputCursor&) = delete;
-  OutputCursor& operator=(const OutputCursor&) = delete;
+  explicit StringCursor(std::string& out) : out_(out), pos_(out.size()) {}
+  ~StringCursor() { out_.resize(pos_); }
+  StringCursor(const StringCursor&) = delete;
+  StringCursor& operator=(const StringCursor&) = delete;
 
   // At least `n` writable bytes at the cursor; a pointer to the first.
   char* Room(size_t n) {
-    if (out_.size() - pos_ < n) Grow(n);
+    if (out_.size() - pos_ < n) out_.resize(std::max(pos_ + n, 2 * pos_));
     return out_.data() + pos_;
   }
   // Moves the cursor to `end`, behind the bytes just written at Room().
   void Advance(char* end) { pos_ = static_cast<size_t>(end - out_.data()); }
 
  private:
-  void Grow(size_t n) {
-    // A full block where that fits in the capacity already there, so the
-    // string reallocates only when the bytes themselves need it.
-    const size_t want = pos_ + n;
-    const size_t block = std::min(out_.capacity(), pos_ + kBlockBytes);
-    out_.resize(std::max(want, block));
-  }
-
   std::string& out_;
   size_t pos_;
 };
@@ -189,8 +180,9 @@ constexpr size_t TextRoom(size_t n) {
 
 // Writes the rest of a JSON string from `pos` on, then its closing quotation
 // mark; `p` is the cursor's position, with room for the first piece.
+template <typename Cursor>
 void FinishJsonString(std::string_view text, size_t pos, char* p,
-                      OutputCursor& cursor) {
+                      Cursor& cursor) {
   while (true) {
     const size_t stop = std::min(text.size(), pos + kPieceBytes);
     const Progress done = EscapeRange(text, pos, stop, p);
@@ -251,7 +243,7 @@ char* PutMember(const ClientsInfo& record, char* p) {
 
 // Writes member `I` of `record` at the cursor, making room as it goes.
 template <size_t I>
-void WriteMember(const ClientsInfo& record, OutputCursor& cursor) {
+void WriteMember(const ClientsInfo& record, BlockText& cursor) {
   constexpr FieldSpec kField = kClientFields[I];
   constexpr size_t kPrefixBytes = kMemberPrefixes[I].length;
   if constexpr (kField.kind == FieldKind::kInteger) {
@@ -307,7 +299,7 @@ char* PutMembers(const ClientsInfo& record, char* p,
 }
 
 template <size_t... I>
-void WriteMembers(const ClientsInfo& record, OutputCursor& cursor,
+void WriteMembers(const ClientsInfo& record, BlockText& cursor,
                   std::index_sequence<I...>) {
   (WriteMember<I>(record, cursor), ...);
 }
@@ -316,7 +308,7 @@ void WriteMembers(const ClientsInfo& record, OutputCursor& cursor,
 // order and "}". The room for the whole object is made at once, unless its
 // texts are so long that they are written piece by piece.
 void WriteObject(char separator, const ClientsInfo& record,
-                 OutputCursor& cursor) {
+                 BlockText& cursor) {
   const size_t text_bytes = TextBytes(record);
   char* p;
   if (text_bytes <= kPieceBytes) {
@@ -336,47 +328,25 @@ void WriteObject(char separator, const ClientsInfo& record,
 
 // The most room asked for at once.
 constexpr size_t kLargestRoom = ObjectBytesBound() + TextRoom(kPieceBytes);
-
-// About the length of the text of `records`, plus the room the last object
-// may ask for. The texts' length is taken from a sample of the records:
-// reading every record here would cost a pass over all of them. A text that
-// comes out longer makes the string grow.
-size_t EstimateListBytes(const ClientRecords& records) {
-  constexpr size_t kSample = 1024;
-  const size_t step = std::max<size_t>(1, records.size() / kSample);
-  size_t sampled = 0, text_bytes = 0;
-  for (size_t i = 0; i < records.size(); i += step, ++sampled) {
-    text_bytes += TextBytes(records[i]);
-  }
-  const size_t per_record = sampled == 0 ? 0 : text_bytes / sampled;
-  return 1 +
-         records.size() * (ObjectBytesBound() + per_record + per_record / 8) +
-         kLargestRoom;
-}
+static_assert(kLargestRoom <= BlockText::kLargestRoom);
 
 }  // namespace
 
-std::string EncodeClientList(const ClientList& list) {
-  if (!list) return "null";
-  std::string out;
-  out.reserve(EstimateListBytes(*list));
-  {
-    OutputCursor cursor(out);
-    char separator = '[';
-    for (const ClientsInfo& record : *list) {
-      WriteObject(separator, record, cursor);
-      separator = ',';
-    }
-    char* p = cursor.Room(2);
-    if (separator == '[') *p++ = '[';
-    *p++ = ']';
-    cursor.Advance(p);
-  }
-  return out;
+void ClientList::Start() { set_ = true; }
+
+// The "[" that opens the array is written with the first object.
+void ClientList::Add(const ClientsInfo& record) {
+  WriteObject(empty_ ? '[' : ',', record, text_);
+  empty_ = false;
+}
+
+BlockText EncodeClientList(ClientList&& list) {
+  list.text_.Append(!list.set_ ? "null" : list.empty_ ? "[]" : "]");
+  return std::move(list.text_);
 }
 
 void AppendJsonString(std::string_view text, std::string& out) {
-  OutputCursor cursor(out);
+  StringCursor cursor(out);
   const size_t piece = std::min(text.size(), kPieceBytes);
   char* p = cursor.Room(1 + TextRoom(piece) + 1);
   *p++ = '"';

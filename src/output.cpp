@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@ namespace quillotrax {
 namespace {
 
 constexpr size_t kMaxRequest = size_t{1} << 30;
+constexpr int kMaxPiecesPerRequest = 1024;  // the system's IOV_MAX
 
 // Ends the process as a write to a gone reader does by default.
 [[noreturn]] void DieOfSigpipe() {
@@ -34,15 +36,51 @@ void WaitUntilWritable() {
   }
 }
 
+// Where the writing of a text stands: in piece `piece`, at byte `offset`.
+struct Position {
+  size_t piece = 0;
+  size_t offset = 0;
+};
+
+// The next request: the bytes from `at` on, at most kMaxRequest of them in
+// at most kMaxPiecesPerRequest pieces. Gives the number of pieces filled.
+int NextRequest(std::span<const std::string_view> pieces, Position at,
+                iovec (&request)[kMaxPiecesPerRequest]) {
+  int count = 0;
+  size_t bytes = 0;
+  for (; at.piece < pieces.size() && count < kMaxPiecesPerRequest &&
+         bytes < kMaxRequest;
+       ++at.piece, at.offset = 0) {
+    const std::string_view piece = pieces[at.piece];
+    const size_t length = std::min(piece.size() - at.offset, kMaxRequest - bytes);
+    if (length == 0) continue;
+    request[count++] = {const_cast<char*>(piece.data() + at.offset), length};
+    bytes += length;
+  }
+  return count;
+}
+
+// Moves `at` forward over `n` bytes of `pieces`.
+void Skip(std::span<const std::string_view> pieces, size_t n, Position& at) {
+  while (at.piece < pieces.size() &&
+         n >= pieces[at.piece].size() - at.offset) {
+    n -= pieces[at.piece].size() - at.offset;
+    ++at.piece, at.offset = 0;
+  }
+  at.offset += n;
+}
+
 }  // namespace
 
-WriteOutcome WriteOutput(std::string_view text) {
+WriteOutcome WriteOutput(std::span<const std::string_view> pieces) {
   size_t written = 0;
-  while (written < text.size()) {
-    const size_t request = std::min(text.size() - written, kMaxRequest);
-    const ssize_t n = write(STDOUT_FILENO, text.data() + written, request);
+  Position at;
+  iovec request[kMaxPiecesPerRequest];
+  while (const int count = NextRequest(pieces, at, request)) {
+    const ssize_t n = writev(STDOUT_FILENO, request, count);
     if (n >= 0) {
       written += static_cast<size_t>(n);
+      Skip(pieces, static_cast<size_t>(n), at);
       continue;
     }
     const int error = errno;
@@ -55,6 +93,10 @@ WriteOutcome WriteOutput(std::string_view text) {
     return {written, error};
   }
   return {written, 0};
+}
+
+WriteOutcome WriteOutput(std::string_view text) {
+  return WriteOutput(std::span<const std::string_view>(&text, 1));
 }
 
 bool OpenClosedStandardDescriptors() {

@@ -7,6 +7,7 @@
 #define QUILLOTRAX_SRC_OUTPUT_H_
 
 #include <cstddef>
+#include <span>
 #include <string_view>
 
 namespace quillotrax {
@@ -16,11 +17,15 @@ struct WriteOutcome {
   int error;       // errno of the write that ended it, 0 when all went out
 };
 
-// Writes `text` to descriptor 1: in requests of at most 2^30 bytes,
-// continuing partial writes, repeating writes that a signal interrupted, and
-// waiting (poll) while a non-blocking descriptor cannot take more. On EPIPE
-// the process is killed by SIGPIPE with its default action. Any other error
-// drops the rest of the text and is returned; the next call starts afresh.
+// Writes one text, given as `pieces` in order, to descriptor 1: in requests
+// (writev) of at most 2^30 bytes, continuing partial writes, repeating writes
+// that a signal interrupted, and waiting (poll) while a non-blocking
+// descriptor cannot take more. On EPIPE the process is killed by SIGPIPE with
+// its default action. Any other error drops the rest of the text and is
+// returned; the next call starts afresh.
+WriteOutcome WriteOutput(std::span<const std::string_view> pieces);
+
+// Writes `text` as WriteOutput does a text of one piece.
 WriteOutcome WriteOutput(std::string_view text);
 
 // Opens each of the descriptors 0, 1 and 2 that is closed on "/dev/null",

@@ -10,12 +10,14 @@
 
 #include "src/value_text.h"
 #include "tests/fixture_db.h"
+#include "tests/record_copies.h"
 
 namespace quillotrax {
 namespace {
 
 using testing::CloseDatabase;
 using testing::CreateDatabase;
+using testing::RecordCopies;
 using testing::StdoutCapture;
 using testing::TempDir;
 
@@ -30,7 +32,7 @@ ClientDatabase Open(const std::string& path) {
 
 // What one read of the database at `path` gives, opened as the tool does.
 struct ReadOutcome {
-  ClientList list;
+  RecordCopies list;
   CollectedError errors;
   std::string out;  // what the read wrote to standard output
 };
@@ -78,9 +80,9 @@ TEST(ClientReadTest, StatementQuotesTheTableName) {
 
 TEST(ClientReadTest, FailedHandleDoesNothingAtAll) {
   StdoutCapture capture;
-  ClientList list;
+  RecordCopies list;
   const CollectedError errors = FindAllClients(ClientDatabase(), list);
-  EXPECT_FALSE(list.has_value());
+  EXPECT_FALSE(list.is_set());
   EXPECT_FALSE(errors.present());
   EXPECT_EQ(capture.Text(), "");
 }
@@ -89,7 +91,7 @@ TEST(ClientReadTest, MissingTableLeavesTheListUnsetWithOneError) {
   TempDir dir;
   CreateDatabase(dir.File("db"), "CREATE TABLE other(x);");
   const ReadOutcome read = ReadAll(dir.File("db"));
-  EXPECT_FALSE(read.list.has_value());
+  EXPECT_FALSE(read.list.is_set());
   EXPECT_EQ(read.errors.text(), "no such table: clients");
   EXPECT_EQ(MaskedEntry(read.out),
             "\x1b[31;1mquillotrax/main.cpp:40 \x1b[35;1mno such table: "
@@ -101,8 +103,8 @@ TEST(ClientReadTest, EmptyTableGivesASetEmptyListAndNoEntry) {
   TempDir dir;
   CreateDatabase(dir.File("db"), "CREATE TABLE clients(id INTEGER, name TEXT);");
   const ReadOutcome read = ReadAll(dir.File("db"));
-  ASSERT_TRUE(read.list.has_value());
-  EXPECT_TRUE(read.list->empty());
+  ASSERT_TRUE(read.list.is_set());
+  EXPECT_TRUE(read.list.records().empty());
   EXPECT_FALSE(read.errors.present());
   EXPECT_EQ(read.out, "");
 }
@@ -115,8 +117,8 @@ TEST(ClientReadTest, RowsKeepDeliveryOrderAndDuplicates) {
                  " (2, 'b', 'x');");
   const ReadOutcome read = ReadAll(dir.File("db"));
   EXPECT_FALSE(read.errors.present());
-  ASSERT_TRUE(read.list.has_value());
-  const ClientRecords& rows = *read.list;
+  ASSERT_TRUE(read.list.is_set());
+  const std::vector<ClientsInfo>& rows = read.list.records();
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].Id, 2);
   EXPECT_EQ(rows[0].Name, "b");
@@ -126,9 +128,8 @@ TEST(ClientReadTest, RowsKeepDeliveryOrderAndDuplicates) {
   EXPECT_EQ(read.out, "");
 }
 
-// The records' texts live in the list's store: texts copied from SQLite and
-// texts made from integers and dates stay intact across the store's blocks
-// and when the list is moved out of the read.
+// Each row's record reaches the list with its texts intact: texts viewed in
+// SQLite's buffers and texts made from integers and dates, row after row.
 TEST(ClientReadTest, TextsOfManyRowsStayIntact) {
   TempDir dir;
   CreateDatabase(dir.File("db"),
@@ -141,12 +142,11 @@ TEST(ClientReadTest, TextsOfManyRowsStayIntact) {
                  " i * 7, CAST(printf('u%d', i) AS BLOB) FROM n;");
   const ReadOutcome read = ReadAll(dir.File("db"));
   EXPECT_FALSE(read.errors.present());
-  ASSERT_TRUE(read.list.has_value());
-  ASSERT_EQ(read.list->size(), 3000u);
-  EXPECT_GT(read.list->texts().bytes(), 3000u * 500);
+  ASSERT_TRUE(read.list.is_set());
+  ASSERT_EQ(read.list.records().size(), 3000u);
   for (int64_t i = 1; i <= 3000; ++i) {
     SCOPED_TRACE(i);
-    const ClientsInfo& record = (*read.list)[static_cast<size_t>(i - 1)];
+    const ClientsInfo& record = read.list.records()[static_cast<size_t>(i - 1)];
     ASSERT_EQ(record.Id, i);
     ASSERT_EQ(record.Name, std::string(500, static_cast<char>('A' + i % 26)) +
                                std::to_string(i));
@@ -168,9 +168,11 @@ TEST(ClientReadTest, FailingConversionsAreJoinedInRowOrder) {
       "converting driver.Value type string (\"abc\") to a int64: invalid "
       "syntax";
   EXPECT_EQ(read.errors.text(), one + "; " + one);
-  ASSERT_TRUE(read.list.has_value());
-  ASSERT_EQ(read.list->size(), 3u);
-  EXPECT_EQ((*read.list)[1].BytesUsedFiles, 7);
+  ASSERT_TRUE(read.list.is_set());
+  ASSERT_EQ(read.list.records().size(), 3u);
+  // A failing row keeps what the columns before the failing one gave.
+  EXPECT_EQ(read.list.records()[0].Id, 1);
+  EXPECT_EQ(read.list.records()[1].BytesUsedFiles, 7);
   EXPECT_NE(read.out.find("[rows:3]"), std::string::npos);
 }
 
@@ -213,9 +215,9 @@ TEST(ClientReadTest, DamagedPageKeepsTheRowsReadBeforeIt) {
   SpoilPage(path, fourth_leaf, 512);
 
   const ReadOutcome read = ReadAll(path);
-  ASSERT_TRUE(read.list.has_value());
-  ASSERT_EQ(read.list->size(), 3u);
-  EXPECT_EQ((*read.list)[2].Id, 3);
+  ASSERT_TRUE(read.list.is_set());
+  ASSERT_EQ(read.list.records().size(), 3u);
+  EXPECT_EQ(read.list.records()[2].Id, 3);
   EXPECT_EQ(read.errors.text(), "database disk image is malformed");
   EXPECT_NE(read.out.find("[rows:3]"), std::string::npos);
 }
@@ -233,15 +235,15 @@ TEST(ClientReadTest, LockHeldPastTheBusyTimeoutGivesASetEmptyList) {
   ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr),
             SQLITE_OK);
   StdoutCapture capture;
-  ClientList list;
+  RecordCopies list;
   const auto start = std::chrono::steady_clock::now();
   const CollectedError errors = FindAllClients(database, list);
   const auto waited = std::chrono::steady_clock::now() - start;
   sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(holder);
   CloseDatabase(database);
-  ASSERT_TRUE(list.has_value());
-  EXPECT_TRUE(list->empty());
+  ASSERT_TRUE(list.is_set());
+  EXPECT_TRUE(list.records().empty());
   EXPECT_EQ(errors.text(), "database is locked");
   EXPECT_GE(waited, std::chrono::milliseconds(4900));
   EXPECT_NE(capture.Text().find("[rows:0]"), std::string::npos);

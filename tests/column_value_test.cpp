@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -113,11 +114,12 @@ std::string CaseTablesSql(const std::vector<ColumnCase>& cases) {
   return sql;
 }
 
-// Steps `select` once and reads its first column as the read does, into
-// `texts`. The statement is released before the value is returned, so the
-// value must not view SQLite's buffer.
+// Steps `select` once and reads its first column as the read does. A text
+// or blob value must view SQLite's own buffer; its bytes are copied into
+// `kept` before the statement is released, and the value returned views
+// that copy.
 ColumnValue ReadFirstValue(sqlite3* db, const std::string& select,
-                           TextStore& texts) {
+                           std::deque<std::string>& kept) {
   sqlite3_stmt* statement = nullptr;
   EXPECT_EQ(sqlite3_prepare_v2(db, select.c_str(), -1, &statement, nullptr),
             SQLITE_OK)
@@ -125,7 +127,20 @@ ColumnValue ReadFirstValue(sqlite3* db, const std::string& select,
   EXPECT_EQ(sqlite3_step(statement), SQLITE_ROW) << sqlite3_errmsg(db);
   const std::vector<ColumnReading> readings = ReadDeclaredTypes(statement);
   EXPECT_EQ(readings.size(), 1u);
-  ColumnValue value = ReadColumnValue(statement, 0, readings.at(0), texts);
+  ColumnValue value = ReadColumnValue(statement, 0, readings.at(0));
+  if (auto* text = std::get_if<TextValue>(&value)) {
+    if (!text->bytes.empty()) {
+      EXPECT_EQ(static_cast<const void*>(text->bytes.data()),
+                sqlite3_column_text(statement, 0));
+    }
+    text->bytes = kept.emplace_back(text->bytes);
+  } else if (auto* bytes = std::get_if<BytesValue>(&value)) {
+    if (!bytes->bytes.empty()) {
+      EXPECT_EQ(static_cast<const void*>(bytes->bytes.data()),
+                sqlite3_column_blob(statement, 0));
+    }
+    bytes->bytes = kept.emplace_back(bytes->bytes);
+  }
   sqlite3_finalize(statement);
   return value;
 }
@@ -136,19 +151,6 @@ sqlite3* OpenReadOnly(const std::string& path) {
   EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
             SQLITE_OK);
   return db;
-}
-
-// The bytes that reading `value` copies into the store: all of a text's or
-// a blob's, none for any other kind (a date-typed text is parsed where
-// SQLite keeps it).
-size_t StoredBytes(const ColumnValue& value) {
-  if (const auto* text = std::get_if<TextValue>(&value)) {
-    return text->bytes.size();
-  }
-  if (const auto* bytes = std::get_if<BytesValue>(&value)) {
-    return bytes->bytes.size();
-  }
-  return 0;
 }
 
 TEST(ReadColumnValueTest, StorageClassAndDeclaredType) {
@@ -224,15 +226,12 @@ TEST(ReadColumnValueTest, StorageClassAndDeclaredType) {
   const std::string path = dir.File("cases.db");
   CreateDatabase(path, CaseTablesSql(cases));
   sqlite3* db = OpenReadOnly(path);
-  TextStore texts;
+  std::deque<std::string> kept;
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(::testing::PrintToString(std::string(cases[i].declared_type)) +
                  " holding " + std::string(cases[i].stored));
-    // Each text or blob is copied into the store once; nothing else is.
-    const size_t before = texts.bytes();
-    EXPECT_EQ(ReadFirstValue(db, "SELECT v FROM c" + std::to_string(i), texts),
+    EXPECT_EQ(ReadFirstValue(db, "SELECT v FROM c" + std::to_string(i), kept),
               cases[i].want);
-    EXPECT_EQ(texts.bytes() - before, StoredBytes(cases[i].want));
   }
   sqlite3_close(db);
 }
@@ -269,10 +268,10 @@ TEST(ReadColumnValueTest, TextsOfUtf16DatabaseAreUtf8) {
                  "INSERT INTO t VALUES('\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80',"
                  " '2024-01-02T03:04:05+01:00');");
   sqlite3* db = OpenReadOnly(path);
-  TextStore texts;
-  EXPECT_EQ(ReadFirstValue(db, "SELECT a FROM t", texts),
+  std::deque<std::string> kept;
+  EXPECT_EQ(ReadFirstValue(db, "SELECT a FROM t", kept),
             ColumnValue(TextValue{"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"}));
-  EXPECT_EQ(ReadFirstValue(db, "SELECT b FROM t", texts),
+  EXPECT_EQ(ReadFirstValue(db, "SELECT b FROM t", kept),
             ColumnValue(PointInTime{kJan2At030405 - 3600, 0, 3600}));
   sqlite3_close(db);
 }

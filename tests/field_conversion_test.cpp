@@ -68,7 +68,7 @@ TEST(ValueToTextTest, EveryKindIntoATextField) {
     const char* label;
     ColumnValue value;
     std::string want;
-    bool generated;  // the text is made into the store, not viewed
+    bool generated;  // the text is made into the room, not viewed
   } cases[] = {
       {"integer", int64_t{42}, "42", true},
       {"zero", int64_t{0}, "0", true},
@@ -100,25 +100,24 @@ TEST(ValueToTextTest, EveryKindIntoATextField) {
       {"true", true, "true", false},
       {"false", false, "false", false},
   };
-  TextStore texts;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    const size_t before = texts.bytes();
-    EXPECT_EQ(ValueToText(c.value, texts), c.want);
-    EXPECT_EQ(texts.bytes() - before, c.generated ? c.want.size() : 0);
+    GeneratedText room;
+    const std::string_view text = ValueToText(c.value, room);
+    EXPECT_EQ(text, c.want);
+    EXPECT_EQ(text.data() == room.data(), c.generated);
   }
 }
 
 TEST(ValueToTextTest, TextsAndBytesGiveTheirOwnBytesWithoutCopying) {
   const std::string long_text(100, 'x');
-  TextStore texts;
   for (const ColumnValue& value : {Text(long_text), Bytes(long_text)}) {
     SCOPED_TRACE(TypeName(value));
-    const std::string_view text = ValueToText(value, texts);
+    GeneratedText room;
+    const std::string_view text = ValueToText(value, room);
     EXPECT_EQ(text, long_text);
     EXPECT_EQ(text.data(), long_text.data());
   }
-  EXPECT_EQ(texts.bytes(), 0u);
 }
 
 TEST(ValueToIntegerTest, ValuesThatAnIntegerFieldTakes) {
@@ -228,16 +227,17 @@ class ScanRowTest : public ::testing::Test {
   }
 
   // Scans one row into a fresh record, adding to `errors_`. The record's
-  // texts view `texts_` or the bytes that `values` view.
+  // texts view `rooms_` or the bytes that `values` view.
   ClientsInfo Scan(const std::vector<ColumnValue>& values) {
     ClientsInfo record;
-    ScanRow(names_, fields_, values, record, texts_, errors_);
+    rooms_.resize(values.size());
+    ScanRow(names_, fields_, values, record, rooms_, errors_);
     return record;
   }
 
   std::vector<std::string> names_;
   std::vector<const FieldSpec*> fields_;
-  TextStore texts_;
+  std::vector<GeneratedText> rooms_;
   CollectedError errors_;
 };
 
@@ -452,24 +452,18 @@ TEST_F(ScanRowTest, RowAfterFailingRowIsConvertedInFull) {
             "driver.Value type string (\"bad\") to a int64: invalid syntax");
 }
 
-// Texts made from numbers, points in time and truth values are kept in the
-// store, where later rows leave them alone.
-TEST_F(ScanRowTest, GeneratedTextsOutliveLaterRows) {
+// Each column's text is made in the column's own room, so the texts made
+// for one row stand side by side.
+TEST_F(ScanRowTest, TextsMadeForOneRowStandSideBySide) {
   SetColumns({"name", "lastseen", "uid", "os_simple", "virtualmain"});
   ClientsInfo want;
   want.Name = "-42";
   want.Lastseen = "2024-05-01T12:00:00.25+02:00";
   want.Uid = "1e+06";
   want.OsSimple = "true";
-  want.Virtualmain = "vm";
-  const ClientsInfo first =
-      Scan({int64_t{-42}, kMayFirstPlusTwo, 1000000.0, true, Bytes("vm")});
-  for (int64_t i = 0; i < 20'000; ++i) {
-    const ClientsInfo later =
-        Scan({i, kMayFirstUtc, 2.5 * static_cast<double>(i), false, Text("")});
-    ASSERT_EQ(later.Name, std::to_string(i));
-  }
-  EXPECT_EQ(first, want);
+  want.Virtualmain = "7";
+  EXPECT_EQ(Scan({int64_t{-42}, kMayFirstPlusTwo, 1000000.0, true, int64_t{7}}),
+            want);
   EXPECT_FALSE(errors_.present());
 }
 
@@ -479,7 +473,6 @@ TEST_F(ScanRowTest, TextsGoIntoFieldsWithoutCopying) {
   const ClientsInfo record = Scan({Text(name), Bytes(uid)});
   EXPECT_EQ(record.Name.data(), name.data());
   EXPECT_EQ(record.Uid.data(), uid.data());
-  EXPECT_EQ(texts_.bytes(), 0u);
 }
 
 }  // namespace

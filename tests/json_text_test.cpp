@@ -12,12 +12,15 @@
 #include <vector>
 
 #include "tests/json_check.h"
+#include "tests/record_copies.h"
 #include "tests/utf8_check.h"
 
 namespace quillotrax {
 namespace {
 
 using namespace std::string_literals;
+using testing::EncodeRecords;
+using testing::EncodeUnsetList;
 using testing::JsonValue;
 using testing::ParseCompactJson;
 using testing::ReplaceIllFormedUtf8;
@@ -241,15 +244,12 @@ constexpr std::string_view kZeroObject =
     R"("uid":"","capa":0,"with_hashes":0})";
 
 TEST(EncodeClientListTest, UnsetAndEmptyLists) {
-  EXPECT_EQ(EncodeClientList(std::nullopt), "null");
-  EXPECT_EQ(EncodeClientList(ClientRecords()), "[]");
-  ClientRecords texts_only;
-  texts_only.texts().Copy("kept");  // texts without records write nothing
-  EXPECT_EQ(EncodeClientList(std::move(texts_only)), "[]");
+  EXPECT_EQ(EncodeUnsetList(), "null");
+  EXPECT_EQ(EncodeRecords({}), "[]");
 }
 
 TEST(EncodeClientListTest, AllZeroRecordHasEveryMember) {
-  EXPECT_EQ(EncodeClientList(ClientRecords{ClientsInfo{}}),
+  EXPECT_EQ(EncodeRecords({ClientsInfo{}}),
             "[" + std::string(kZeroObject) + "]");
 }
 
@@ -270,7 +270,7 @@ TEST(EncodeClientListTest, WorkedExample) {
       R"("file_ok":1,"image_ok":0,"alerts_state":"","alerts_next_check":0,)"
       R"("created":0,"uid":"","capa":0,"with_hashes":0}])";
   ASSERT_EQ(want.size(), 399u);
-  EXPECT_EQ(EncodeClientList(ClientRecords{record}), want);
+  EXPECT_EQ(EncodeRecords({record}), want);
 }
 
 // Each member carries its own field: distinct values in every field show a
@@ -286,7 +286,7 @@ TEST(EncodeClientListTest, EveryMemberCarriesItsField) {
     }
   }
   EXPECT_EQ(
-      EncodeClientList(ClientRecords{record}),
+      EncodeRecords({record}),
       R"([{"id":11,"name":"Name","lastbackup":"Lastbackup",)"
       R"("lastseen":"Lastseen","lastbackup_image":"LastbackupImage",)"
       R"("bytes_used_files":22,"bytes_used_images":33,"delete_pending":44,)"
@@ -307,7 +307,7 @@ TEST(EncodeClientListTest, IntegersOverTheWholeRange) {
   record.Groupid = 1'000'000'000'000;
   record.WithHashes = std::numeric_limits<int64_t>::min();
   EXPECT_EQ(
-      EncodeClientList(ClientRecords{record}),
+      EncodeRecords({record}),
       R"([{"id":-9223372036854775808,"name":"","lastbackup":"","lastseen":"",)"
       R"("lastbackup_image":"","bytes_used_files":9223372036854775807,)"
       R"("bytes_used_images":-1,"delete_pending":1,"virtualmain":"",)"
@@ -319,16 +319,16 @@ TEST(EncodeClientListTest, IntegersOverTheWholeRange) {
 
 TEST(EncodeClientListTest, RecordsInListOrderEqualOnesBoth) {
   const std::string zero(kZeroObject);
-  EXPECT_EQ(EncodeClientList(ClientRecords{ClientsInfo{}, ClientsInfo{}}),
+  EXPECT_EQ(EncodeRecords({ClientsInfo{}, ClientsInfo{}}),
             "[" + zero + "," + zero + "]");
 
-  ClientRecords records;
-  records.emplace_back().Id = 2;
-  records.emplace_back().Id = 1;
-  records.emplace_back().Id = 2;
+  ClientsInfo records[3];
+  records[0].Id = 2;
+  records[1].Id = 1;
+  records[2].Id = 2;
   const std::string with_id =
       zero.substr(std::string_view(R"({"id":0)").size());
-  EXPECT_EQ(EncodeClientList(std::move(records)),
+  EXPECT_EQ(EncodeRecords(records),
             R"([{"id":2)" + with_id + R"(,{"id":1)" + with_id + R"(,{"id":2)" +
                 with_id + "]");
 }
@@ -351,31 +351,37 @@ TEST(EncodeClientListTest, LongTextsInARecord) {
   want.replace(want.find(R"("name":"")"), 9, R"("name":")" + want_name + '"');
   want.replace(want.find(R"("uid":"")"), 8, R"("uid":")" + want_uid + '"');
   want.replace(want.find(R"("capa":0)"), 8, R"("capa":5)");
-  EXPECT_EQ(EncodeClientList(ClientRecords{record}), want);
+  EXPECT_EQ(EncodeRecords({record}), want);
 }
 
-// A list far longer than one block of room, with texts that grow well past
-// the room reserved for them, gives the objects of its records one by one.
+// A list that fills several blocks, with records whose texts grow up to six
+// times when escaped, gives the objects of its records one by one: an object
+// that meets the end of a block goes whole into the next.
 TEST(EncodeClientListTest, LargeListEqualsItsObjectsJoined) {
   std::mt19937 random(7);
   std::uniform_int_distribution<size_t> length(0, 300);
-  ClientList records(std::in_place);
+  ClientList list;
+  list.Start();
   std::string want = "[";
-  for (size_t i = 0; i < 2'000; ++i) {
-    ClientsInfo& record = records->emplace_back();
-    TextStore& texts = records->texts();
+  for (size_t i = 0; i < 4'000; ++i) {
+    ClientsInfo record;
     record.Id = static_cast<int64_t>(i) - 1000;
-    record.Name = texts.Copy(i % 3 == 0 ? std::string(length(random), '<')
-                                        : RandomText(random, length(random)));
-    record.Uid =
-        texts.Copy(RandomText(random, i % 500 == 0 ? 40'000 : length(random)));
+    const std::string name = i % 3 == 0 ? std::string(length(random), '<')
+                                        : RandomText(random, length(random));
+    const std::string uid =
+        RandomText(random, i % 500 == 0 ? 40'000 : length(random));
+    record.Name = name;
+    record.Uid = uid;
     record.Capa = static_cast<int64_t>(random());
-    const std::string alone = EncodeClientList(ClientRecords{record});
+    list.Add(record);
+    const std::string alone = EncodeRecords({record});
     if (i > 0) want += ',';
     want += alone.substr(1, alone.size() - 2);
   }
   want += ']';
-  const std::string json = EncodeClientList(records);
+  const BlockText text = EncodeClientList(std::move(list));
+  EXPECT_GT(text.Pieces().size(), 3u);
+  const std::string json = testing::TextOf(text);
   EXPECT_EQ(json, want);
   std::string error;
   EXPECT_TRUE(ParseCompactJson(json, &error).has_value()) << error;
@@ -389,7 +395,7 @@ TEST(EncodeClientListTest, EveryByteInEveryTextGivesValidJson) {
   for (const FieldSpec& field : kClientFields) {
     if (field.kind == FieldKind::kText) record.*field.text = all_bytes;
   }
-  const std::string json = EncodeClientList(ClientRecords{record, record});
+  const std::string json = EncodeRecords({record, record});
   std::string error;
   EXPECT_TRUE(ParseCompactJson(json, &error).has_value())
       << error << ": " << json;

@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,6 +79,7 @@ enum ChildStep : int {
   kSetUid,
   kSignals,
   kDescriptors,
+  kAddressSpace,
   kExecute,
 };
 constexpr const char* kStepNames[] = {
@@ -86,7 +88,8 @@ constexpr const char* kStepNames[] = {
     "make / private",   "bind-mount /usr/local",
     "setgroups",        "setgid",
     "setuid",           "set up SIGPIPE",
-    "wire descriptors", "execute the binary"};
+    "wire descriptors", "limit the address space",
+    "execute the binary"};
 
 // Everything the child needs, prepared before the fork: the child makes
 // system calls only, and allocates nothing.
@@ -99,6 +102,7 @@ struct ChildPlan {
   bool unprivileged;
   mode_t umask;
   SigpipeAtStart sigpipe;
+  rlim_t address_space_limit;  // 0: none
   int stdin_fd, stdout_fd, stderr_fd;  // stdout_fd < 0: descriptor 1 closed
   int report_fd;
   std::string uid_map, gid_map;
@@ -179,12 +183,19 @@ void WireDescriptors(const ChildPlan& plan) {
   }
 }
 
+void LimitAddressSpace(const ChildPlan& plan) {
+  if (plan.address_space_limit == 0) return;
+  const rlimit limit = {plan.address_space_limit, plan.address_space_limit};
+  if (setrlimit(RLIMIT_AS, &limit) != 0) ChildFail(plan, kAddressSpace);
+}
+
 [[noreturn]] void RunChild(const ChildPlan& plan) {
   EnterNamespace(plan);
   umask(plan.umask);
   DropPrivileges(plan);
   SetUpSigpipe(plan);
   WireDescriptors(plan);
+  LimitAddressSpace(plan);
   fexecve(plan.binary_fd, plan.argv, plan.envp);
   ChildFail(plan, kExecute);
 }
@@ -309,6 +320,7 @@ ChildPlan PlanFor(const PreparedRun& run, const std::string& root,
           .unprivileged = options.unprivileged,
           .umask = options.umask,
           .sigpipe = options.sigpipe,
+          .address_space_limit = options.address_space_limit,
           .stdin_fd = run.null_input.get(),
           .stdout_fd = run.out.child_end.get(),
           .stderr_fd = run.err.write_end.get(),

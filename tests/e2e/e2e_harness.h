@@ -45,6 +45,8 @@ struct RunOptions {
   // invoking user without the capabilities of its user namespace.
   bool unprivileged = false;
   mode_t umask = 022;
+  // The limit of the binary's address space in bytes (RLIMIT_AS); 0: none.
+  size_t address_space_limit = 0;
   std::vector<std::string> arguments;  // after argv[0]
 };
 

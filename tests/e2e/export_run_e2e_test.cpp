@@ -303,6 +303,24 @@ std::string ManyRowsJson() {
   return json + "]";
 }
 
+// Rows whose names, escaped, fill about 90 MB of JSON: far more than the
+// address space that the out-of-memory case leaves the tool.
+std::string HugeTextFixture() {
+  return WithClients(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n"
+      " WHERE i < 1500)\n"
+      "INSERT INTO clients(id, name) SELECT i, printf('%.10000c', '<')"
+      " FROM n;\n");
+}
+
+// An address-space limit cannot be set under AddressSanitizer, which
+// reserves terabytes of it at start.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderAddressSanitizer = true;
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+
 // ---------------------------------------------------------------------------
 // The case table.
 
@@ -330,7 +348,9 @@ struct ExportCase {
   RunOptions run;
   // The whole standard output, masked; null where it cannot be read.
   std::string (*expected_stdout)() = nullptr;
-  int signal = 0;  // 0: the process exits with status 0
+  int signal = 0;       // 0: the process exits with `exit_status`
+  int exit_status = 0;
+  std::string_view stderr_prefix;  // what standard error begins with
   // The database file that the run creates, empty, with this mode; 0 when
   // nothing may be created.
   mode_t created_mode = 0;
@@ -342,6 +362,7 @@ struct ExportCase {
   // A read this large may be reported slow; its entry then comes first.
   int64_t rows_if_slow = -1;
   void (*check_json)(std::string_view json) = nullptr;
+  bool needs_address_space_limit = false;
 };
 
 void PrintTo(const ExportCase& c, std::ostream* os) { *os << c.name; }
@@ -483,6 +504,15 @@ std::vector<ExportCase> ExportCases() {
        .run = {.stdout_kind = StdoutKind::kPipeReaderGone,
                .sigpipe = SigpipeAtStart::kBlocked},
        .signal = SIGPIPE},
+
+      // Memory.
+      {.name = "OutOfMemoryEndsWithStatusTwoAndNoText",
+       .fixture = {Place::kDatabase, HugeTextFixture()},
+       .run = {.address_space_limit = size_t{60} << 20},
+       .expected_stdout = [] { return std::string(); },
+       .exit_status = 2,
+       .stderr_prefix = "fatal error: out of memory for the output text\n",
+       .needs_address_space_limit = true},
   };
 }
 
@@ -652,6 +682,9 @@ class ExportRunTest : public ::testing::TestWithParam<ExportCase> {};
 
 TEST_P(ExportRunTest, Run) {
   const ExportCase& c = GetParam();
+  if (c.needs_address_space_limit && kUnderAddressSanitizer) {
+    GTEST_SKIP() << "no address-space limit under AddressSanitizer";
+  }
   ASSERT_FALSE(OpenCallPosition().empty());
   ASSERT_FALSE(ReadCallPosition().empty());
   Sandbox sandbox;
@@ -668,9 +701,12 @@ TEST_P(ExportRunTest, Run) {
     EXPECT_EQ(result.signal, c.signal) << "exit status " << result.exit_status;
   } else {
     EXPECT_EQ(result.signal, 0);
-    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.exit_status, c.exit_status);
   }
-  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(result.err.starts_with(c.stderr_prefix)) << result.err;
+  if (c.stderr_prefix.empty()) {
+    EXPECT_EQ(result.err, "");
+  }
   ExpectStdout(c, result);
   EXPECT_GE(result.seconds, c.min_seconds);
   EXPECT_LE(result.seconds, c.max_seconds);
