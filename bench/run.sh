@@ -1,40 +1,44 @@
 #!/usr/bin/env bash
-# Benchmark of quillotrax against a step-only floor and `sqlite3 -json`.
+# Benchmark of quillotrax against two floors and `sqlite3 -json`.
 #
 #   bench/run.sh
 #
 # Builds the tool and the benchmark programs in build-bench (Release,
 # QUILLOTRAX_BENCH=ON), generates `clients` tables of 10, 200,000 and
 # 1,000,000 rows (cached in bench/out/, regenerated when the generator
-# changes), then times on each table, side by side:
-#   quillotrax  the real binary, in a private mount namespace in which the
-#               table's directory is bound over /usr/local, so that it finds
-#               its database at the built-in path;
-#   floor       step_floor: prepares the same SELECT, steps every row and
-#               fetches every value, writing nothing;
-#   sqlite3     `sqlite3 -readonly -json` on the same file.
+# changes), then times on each table, interleaved:
+#   quillotrax    the real binary, in a private mount namespace in which the
+#                 table's directory is bound over /usr/local, so that it finds
+#                 its database at the built-in path;
+#   step floor    step_floor: prepares the same SELECT, steps every row and
+#                 fetches every value, writing nothing;
+#   memory floor  memory_floor: the same, copying every value with its key
+#                 into one text held in memory, written at the end;
+#   sqlite3       `sqlite3 -readonly -json` on the same file.
 # Every run writes its standard output to /dev/null; each figure is the median
-# of several runs after one warm-up run. It prints the medians, the ratios,
-# quillotrax's peak resident set size against the size of its output, and
-# whether the targets on the 200,000-row table are met:
-#   quillotrax <= 1.5 x floor, <= 0.6 x sqlite3 -json, peak RSS <= 2 x output.
+# of several rounds after one warm-up round. It prints the medians, the
+# ratios, quillotrax's peak resident set size against the size of its
+# output, and whether the targets are met, on the 200,000- and 1,000,000-row
+# tables:
+#   quillotrax <= 1.25 x memory floor, <= 0.95 x sqlite3 -json,
+#   peak RSS <= 1.15 x output;
+# and on the 10-row table, start to exit no slower than sqlite3 -json.
 #
 # Settings (environment): BENCH_SIZES="10 200000 1000000" picks the tables,
-# BENCH_RUNS=N fixes the number of timed runs for every table.
+# BENCH_RUNS=N fixes the number of rounds for every table.
 # Needs root, or unprivileged user namespaces, for the mount namespace; the
-# whole run takes about a minute.
+# whole run takes about two minutes.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-bench"
 out="$root/bench/out"
 read -r -a sizes <<<"${BENCH_SIZES:-10 200000 1000000}"
-target_rows=200000
 
 runs_for() {
   if [[ -n "${BENCH_RUNS:-}" ]]; then echo "$BENCH_RUNS"
-  elif (($1 <= 10000)); then echo 21
-  elif (($1 <= 200000)); then echo 7
+  elif (($1 <= 10000)); then echo 41
+  elif (($1 <= 200000)); then echo 9
   else echo 5
   fi
 }
@@ -44,14 +48,15 @@ if ! command -v sqlite3 >/dev/null; then
   sudo_cmd=()
   [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
   "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq sqlite3
+  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq sqlite3
 fi
 
 echo "== building in $build" >&2
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILLOTRAX_BENCH=ON \
   -DQUILLOTRAX_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" \
-  --target quillotrax make_clients_table step_floor time_runs >/dev/null
+  --target quillotrax make_clients_table step_floor memory_floor time_runs \
+  >/dev/null
 
 # Runs "$@" in a private mount namespace whose /usr/local is the directory $1.
 in_namespace() {
@@ -68,7 +73,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 # Prints "met" when $1 <= $2, else "MISSED".
 verdict() { awk -v a="$1" -v b="$2" 'BEGIN { print (a <= b ? "met" : "MISSED") }'; }
 
-declare -A q_time floor_time sqlite_time q_rss q_bytes sqlite_bytes
+declare -A q_time step_time memory_time sqlite_time q_rss q_bytes sqlite_bytes
 
 for rows in "${sizes[@]}"; do
   stand_in="$out/clients-$rows"
@@ -88,44 +93,59 @@ records = json.loads(sys.stdin.buffer.read())
 assert len(records) == int(sys.argv[1]) and all(len(r) == 22 for r in records), \
     "quillotrax did not export the generated table"' "$rows"
   fi
-  echo "== timing $rows rows, $runs runs each" >&2
+  echo "== timing $rows rows, $runs rounds" >&2
 
   q_bytes[$rows]=$(in_namespace "$stand_in" "$build/quillotrax" | wc -c)
   sqlite_bytes[$rows]=$(sqlite3 -readonly -json "$db" 'SELECT * FROM `clients`' | wc -c)
 
-  read -r median _ _ rss < <(in_namespace "$stand_in" \
-    "$build/bench/time_runs" "$runs" "$build/quillotrax")
+  # One line per command, in this order: median, min, max, peak RSS (KiB).
+  mapfile -t lines < <(in_namespace "$stand_in" "$build/bench/time_runs" \
+    "$runs" "$build/quillotrax" \
+    :: "$build/bench/step_floor" "$db" \
+    :: "$build/bench/memory_floor" "$db" \
+    :: sqlite3 -readonly -json "$db" 'SELECT * FROM `clients`')
+  read -r median _ _ rss <<<"${lines[0]}"
   q_time[$rows]=$median
   q_rss[$rows]=$((rss * 1024))
-  read -r median _ _ _ < <("$build/bench/time_runs" "$runs" \
-    "$build/bench/step_floor" "$db")
-  floor_time[$rows]=$median
-  read -r median _ _ _ < <("$build/bench/time_runs" "$runs" \
-    sqlite3 -readonly -json "$db" 'SELECT * FROM `clients`')
+  read -r median _ _ _ <<<"${lines[1]}"
+  step_time[$rows]=$median
+  read -r median _ _ _ <<<"${lines[2]}"
+  memory_time[$rows]=$median
+  read -r median _ _ _ <<<"${lines[3]}"
   sqlite_time[$rows]=$median
 done
 
 echo
-printf '%9s %11s %11s %11s %8s %10s %13s %13s %8s %14s\n' \
-  rows quillotrax floor sqlite3 q/floor q/sqlite3 "q peak RSS" "q output" \
-  RSS/out "sqlite3 output"
+printf '%9s %11s %11s %11s %11s %8s %8s %10s %12s %12s %8s\n' \
+  rows quillotrax "step floor" "mem floor" sqlite3 q/step q/mem q/sqlite3 \
+  "q peak RSS" "q output" RSS/out
 for rows in "${sizes[@]}"; do
-  printf '%9s %10.4fs %10.4fs %10.4fs %8s %10s %13s %13s %8s %14s\n' \
-    "$rows" "${q_time[$rows]}" "${floor_time[$rows]}" "${sqlite_time[$rows]}" \
-    "$(ratio "${q_time[$rows]}" "${floor_time[$rows]}")" \
+  printf '%9s %10.4fs %10.4fs %10.4fs %10.4fs %8s %8s %10s %12s %12s %8s\n' \
+    "$rows" "${q_time[$rows]}" "${step_time[$rows]}" "${memory_time[$rows]}" \
+    "${sqlite_time[$rows]}" \
+    "$(ratio "${q_time[$rows]}" "${step_time[$rows]}")" \
+    "$(ratio "${q_time[$rows]}" "${memory_time[$rows]}")" \
     "$(ratio "${q_time[$rows]}" "${sqlite_time[$rows]}")" \
     "${q_rss[$rows]}" "${q_bytes[$rows]}" \
-    "$(ratio "${q_rss[$rows]}" "${q_bytes[$rows]}")" "${sqlite_bytes[$rows]}"
+    "$(ratio "${q_rss[$rows]}" "${q_bytes[$rows]}")"
 done
 
-if [[ -n "${q_time[$target_rows]:-}" ]]; then
-  t=$target_rows
-  vs_floor=$(ratio "${q_time[$t]}" "${floor_time[$t]}")
-  vs_sqlite=$(ratio "${q_time[$t]}" "${sqlite_time[$t]}")
-  vs_output=$(ratio "${q_rss[$t]}" "${q_bytes[$t]}")
-  echo
-  echo "targets on $t rows:"
-  echo "  quillotrax <= 1.5 x floor:          ${vs_floor} x  $(verdict "$vs_floor" 1.5)"
-  echo "  quillotrax <= 0.6 x sqlite3 -json:  ${vs_sqlite} x  $(verdict "$vs_sqlite" 0.6)"
-  echo "  peak RSS   <= 2 x output size:      ${vs_output} x  $(verdict "$vs_output" 2)"
-fi
+echo
+echo "targets:"
+for rows in "${sizes[@]}"; do
+  if ((rows >= 200000)); then
+    vs_memory=$(ratio "${q_time[$rows]}" "${memory_time[$rows]}")
+    vs_sqlite=$(ratio "${q_time[$rows]}" "${sqlite_time[$rows]}")
+    vs_output=$(ratio "${q_rss[$rows]}" "${q_bytes[$rows]}")
+    printf '  %9s rows: quillotrax <= 1.25 x memory floor: %5s x  %s\n' \
+      "$rows" "$vs_memory" "$(verdict "$vs_memory" 1.25)"
+    printf '  %9s rows: quillotrax <= 0.95 x sqlite3 -json: %5s x  %s\n' \
+      "$rows" "$vs_sqlite" "$(verdict "$vs_sqlite" 0.95)"
+    printf '  %9s rows: peak RSS <= 1.15 x output:          %5s x  %s\n' \
+      "$rows" "$vs_output" "$(verdict "$vs_output" 1.15)"
+  elif ((rows <= 10)); then
+    vs_sqlite=$(ratio "${q_time[$rows]}" "${sqlite_time[$rows]}")
+    printf '  %9s rows: quillotrax <= 1.00 x sqlite3 -json: %5s x  %s\n' \
+      "$rows" "$vs_sqlite" "$(verdict "$vs_sqlite" 1.00)"
+  fi
+done

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bench/select_all.h"
+
 namespace {
 
 // Folds one value into the checksum by its storage class.
@@ -45,22 +47,8 @@ uint64_t FetchValue(sqlite3_stmt* select, int column) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: step_floor FILE\n");
-    return 2;
-  }
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(argv[1], &db, SQLITE_OPEN_READONLY, nullptr) !=
-      SQLITE_OK) {
-    std::fprintf(stderr, "step_floor: cannot open %s\n", argv[1]);
-    return 1;
-  }
-  sqlite3_stmt* select = nullptr;
-  if (sqlite3_prepare_v2(db, "SELECT * FROM `clients`", -1, &select,
-                         nullptr) != SQLITE_OK) {
-    std::fprintf(stderr, "step_floor: %s\n", sqlite3_errmsg(db));
-    return 1;
-  }
+  sqlite3_stmt* select = PrepareSelectAll(argc, argv, "step_floor");
+  sqlite3* db = sqlite3_db_handle(select);
   const int columns = sqlite3_column_count(select);
   uint64_t checksum = 0;
   uint64_t rows = 0;

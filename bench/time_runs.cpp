@@ -1,13 +1,16 @@
-// time_runs: runs a command several times with its standard output on
-// /dev/null and reports its wall-clock times and its peak memory.
+// time_runs: runs several commands in turn, many times, each with its
+// standard output on /dev/null, and reports their wall-clock times and peak
+// memory.
 //
-//   time_runs RUNS COMMAND [ARG...]
+//   time_runs RUNS COMMAND [ARG...] [:: COMMAND [ARG...]]...
 //
-// One untimed warm-up run comes first, so that every timed run finds the
-// database in the page cache. Prints one line,
+// Each command runs once untimed first, so that every timed run finds the
+// database in the page cache. Then the commands run interleaved, RUNS rounds
+// of one run each, so that a change in the machine's load between rounds
+// touches them all alike. Prints one line per command, in the order given:
 //   MEDIAN_SECONDS MIN_SECONDS MAX_SECONDS PEAK_RSS_KIB
-// where the peak resident set size is the largest of all runs, as wait4
-// reports it. Exits with 1 as soon as a run does not exit with status 0.
+// where the peak resident set size is the largest of the command's runs, as
+// wait4 reports it. Exits with 1 as soon as a run does not exit with status 0.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -17,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -25,6 +29,12 @@ struct Run {
   double seconds;
   long peak_rss_kib;
   bool ok;
+};
+
+struct Command {
+  std::vector<char*> argv;  // ends with a null pointer
+  std::vector<double> seconds;
+  long peak_rss_kib = 0;
 };
 
 double Now() {
@@ -51,35 +61,57 @@ Run RunOnce(char** command) {
   }
   const double seconds = Now() - start;
   const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  if (!ok) std::fprintf(stderr, "time_runs: %s failed (status %d)\n",
-                        command[0], status);
+  if (!ok) {
+    std::fprintf(stderr, "time_runs: %s failed (status %d)\n", command[0],
+                 status);
+  }
   return {seconds, usage.ru_maxrss, ok};
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: time_runs RUNS COMMAND [ARG...]\n");
+    std::fprintf(stderr,
+                 "usage: time_runs RUNS COMMAND [ARG...] [:: COMMAND "
+                 "[ARG...]]...\n");
     return 2;
   }
   const int runs = std::max(1, std::atoi(argv[1]));
-  char** command = argv + 2;
-  Run warm_up = RunOnce(command);
-  if (!warm_up.ok) return 1;
-  std::vector<double> seconds;
-  long peak_rss_kib = warm_up.peak_rss_kib;
-  for (int i = 0; i < runs; ++i) {
-    const Run run = RunOnce(command);
-    if (!run.ok) return 1;
-    seconds.push_back(run.seconds);
-    peak_rss_kib = std::max(peak_rss_kib, run.peak_rss_kib);
+  std::vector<Command> commands(1);
+  for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], "::") == 0) {
+      commands.emplace_back();
+    } else {
+      commands.back().argv.push_back(argv[i]);
+    }
   }
-  std::sort(seconds.begin(), seconds.end());
-  const size_t n = seconds.size();
-  const double median =
-      n % 2 ? seconds[n / 2] : (seconds[n / 2 - 1] + seconds[n / 2]) / 2;
-  std::printf("%.6f %.6f %.6f %ld\n", median, seconds.front(), seconds.back(),
-              peak_rss_kib);
+  for (Command& command : commands) {
+    if (command.argv.empty()) {
+      std::fprintf(stderr, "time_runs: an empty command\n");
+      return 2;
+    }
+    command.argv.push_back(nullptr);
+  }
+  for (int round = -1; round < runs; ++round) {  // round -1 warms up
+    for (Command& command : commands) {
+      const Run run = RunOnce(command.argv.data());
+      if (!run.ok) return 1;
+      if (round >= 0) command.seconds.push_back(run.seconds);
+      command.peak_rss_kib = std::max(command.peak_rss_kib, run.peak_rss_kib);
+    }
+  }
+  for (const Command& command : commands) {
+    const auto [min, max] =
+        std::minmax_element(command.seconds.begin(), command.seconds.end());
+    std::printf("%.6f %.6f %.6f %ld\n", Median(command.seconds), *min, *max,
+                command.peak_rss_kib);
+  }
   return 0;
 }
