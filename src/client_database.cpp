@@ -23,8 +23,9 @@ constexpr std::string_view kNotThreadSafe =
     "sqlite library was not compiled for thread-safe operation";
 constexpr std::string_view kNoDatabase =
     "sqlite succeeded without returning a database";
-constexpr std::string_view kOpenFailureFormat =
-    "failed to initialize database, got error %v";
+// The open-failure entry's message, which the error's text follows.
+constexpr std::string_view kOpenFailureMessage =
+    "failed to initialize database, got error ";
 
 // Opens the connection and sends its settings. On failure no connection
 // stays open.
@@ -98,7 +99,7 @@ OpenedDatabase OpenClientDatabase(std::string_view path,
     if (error) sqlite3_close_v2(connected.value());
   }
   if (error) {
-    LogError(where, kOpenFailureFormat, error->text());
+    LogError(where, kOpenFailureMessage, error->text());
     return {ClientDatabase(), std::move(error)};
   }
   return {ClientDatabase(connected.value()), std::nullopt};

@@ -70,9 +70,9 @@ std::string StatementEntry(const LocalDateTime& now, SourcePosition where,
                            std::string_view statement, int64_t rows,
                            const CollectedError& errors);
 
-// Writes the open-failure entry: `format` with its "%v" replaced by
-// `error_text`, for the call at `where`.
-void LogError(SourcePosition where, std::string_view format,
+// Writes the open-failure entry for the call at `where`, whose message is
+// `message` directly followed by `error_text`.
+void LogError(SourcePosition where, std::string_view message,
               std::string_view error_text);
 
 // Reports a finished read that started at `start`: writes the entry of

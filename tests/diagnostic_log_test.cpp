@@ -119,7 +119,7 @@ TEST(DiagnosticLogTest, ErrorTextWithLineFeedsIsWrittenUnchanged) {
 
 TEST(DiagnosticLogTest, LogErrorWritesOneEntryToStandardOutput) {
   testing::StdoutCapture capture;
-  LogError(kRead, "failed to initialize database, got error %v",
+  LogError(kRead, "failed to initialize database, got error ",
            "file is not a database");
   const std::string out = capture.Text();
   ASSERT_GE(out.size(), 22u);
