@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -105,22 +106,33 @@ NonAsciiStep StepAtNonAscii(std::string_view text, size_t pos) {
   return {static_cast<size_t>(c.length), nullptr};
 }
 
-// Whether none of the 8 bytes at `s` needs a look of its own: each is ASCII,
-// at least 0x20, and not one of the quotation mark, backslash, < > and &.
-// Word-wide tests look at all 8 at once.
-bool AllPlain(const unsigned char* s) {
-  constexpr uint64_t kOnes = 0x0101010101010101;
-  constexpr uint64_t kHighs = 0x8080808080808080;
-  uint64_t x;
-  std::memcpy(&x, s, sizeof x);
-  // Non-zero when some byte of `v` is zero.
-  const auto any_zero = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
-  uint64_t special = x & kHighs;                           // 0x80 and above
-  special |= (x - kOnes * 0x20) & ~x & kHighs;             // below 0x20
-  special |= any_zero((x | kOnes * 0x04) ^ kOnes * 0x26);  // '"' 0x22, '&' 0x26
-  special |= any_zero((x | kOnes * 0x02) ^ kOnes * 0x3E);  // '<' 0x3C, '>' 0x3E
-  special |= any_zero(x ^ kOnes * '\\');
-  return special == 0;
+// Sixteen bytes in one vector register (SSE2 on x86-64); comparisons give
+// -1 in each byte where they hold, 0 elsewhere.
+using Bytes16 = signed char __attribute__((vector_size(16)));
+
+// Copies to `out` the bytes at the start of the first `n` (at most 16) at
+// `s` that need no look of their own: ASCII from 0x20 on, but for the
+// quotation mark, backslash, < > and &. Gives how many those are. Writes 16
+// bytes at `out` in any case; those behind the plain ones are scratch.
+size_t CopyPlainBytes(const unsigned char* s, size_t n, char* out) {
+  Bytes16 x;
+  if (n >= 16) {
+    std::memcpy(&x, s, 16);
+  } else {  // the rest of the vector is filled with plain bytes
+    x = Bytes16{} + 'a';
+    std::memcpy(&x, s, n);
+  }
+  // As signed bytes, 0x80 and above are negative: below 0x20 as well.
+  const Bytes16 special = (x < 0x20) | (x == '"') | (x == '\\') |
+                          (x == '<') | (x == '>') | (x == '&');
+  std::memcpy(out, &x, 16);
+  uint64_t halves[2];
+  std::memcpy(halves, &special, 16);
+  const size_t plain = halves[0] != 0 ? std::countr_zero(halves[0]) / 8
+                       : halves[1] != 0
+                           ? 8 + std::countr_zero(halves[1]) / 8
+                           : 16;
+  return std::min(plain, n);
 }
 
 struct Progress {
@@ -144,16 +156,16 @@ Progress PutNonAscii(std::string_view text, size_t pos, char* out) {
 // Writes the escaped bytes of `text` from `pos` on, stopping at the first
 // sequence boundary at or behind `stop`: at most 3 bytes beyond it, since a
 // sequence that begins before `stop` is taken whole. Writes at most
-// kLongestEscape bytes per byte scanned, plus 2 of scratch behind the end.
+// kLongestEscape bytes per byte scanned; while bytes before `stop` are left,
+// 16 bytes of scratch may be written behind the end.
 Progress EscapeRange(std::string_view text, size_t pos, size_t stop,
                      char* out) {
   const auto* s = reinterpret_cast<const unsigned char*>(text.data());
   while (pos < stop) {
-    if (stop - pos >= 8 && AllPlain(s + pos)) {
-      std::memcpy(out, s + pos, 8);
-      pos += 8, out += 8;
-      continue;
-    }
+    const size_t plain =
+        CopyPlainBytes(s + pos, std::min<size_t>(stop - pos, 16), out);
+    pos += plain, out += plain;
+    if (plain == 16 || pos == stop) continue;
     const ByteEscape& escape = kByteEscapes[s[pos]];
     if (escape.length == kCopy) {
       *out++ = static_cast<char>(s[pos++]);
@@ -173,10 +185,13 @@ Progress EscapeRange(std::string_view text, size_t pos, size_t stop,
 constexpr size_t kPieceBytes = 16 * 1024;
 
 // Room for `n` bytes of text: every byte may become an escape, a piece may
-// run 3 bytes past its end, and an escape is copied as a whole entry.
+// run 3 bytes past its end, and an escape is copied as a whole entry. While
+// a byte is left, that leaves at least kLongestEscape * 4 bytes of room,
+// enough for the 16 that CopyPlainBytes writes.
 constexpr size_t TextRoom(size_t n) {
   return kLongestEscape * (n + 3) + sizeof(ByteEscape);
 }
+static_assert(kLongestEscape * 4 >= 16);
 
 // Writes the rest of a JSON string from `pos` on, then its closing quotation
 // mark; `p` is the cursor's position, with room for the first piece.

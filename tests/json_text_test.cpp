@@ -119,15 +119,16 @@ TEST(AppendJsonStringTest, AppendsBehindWhatTheStringHolds) {
   EXPECT_EQ(out, R"(ab"c\u003c""")");
 }
 
-// Runs of plain bytes are copied several at a time; a byte that needs a look
-// of its own must be found at any offset in such a run.
+// Runs of plain bytes are copied 16 at a time; a byte that needs a look of
+// its own must be found at any offset in such a run, in the first 16 bytes,
+// the next 16 and the short rest behind them.
 TEST(AppendJsonStringTest, EachByteAtEachOffsetOfAPlainRun) {
   for (int byte = 0; byte < 256; ++byte) {
     const std::string alone = Json(std::string(1, static_cast<char>(byte)));
     const std::string inner = alone.substr(1, alone.size() - 2);
-    for (size_t offset = 0; offset < 17; ++offset) {
+    for (size_t offset = 0; offset < 40; ++offset) {
       SCOPED_TRACE(::testing::Message() << "byte " << byte << " at " << offset);
-      const std::string before(offset, 'a'), after(20 - offset, 'b');
+      const std::string before(offset, 'a'), after(40 - offset, 'b');
       EXPECT_EQ(Json(before + static_cast<char>(byte) + after),
                 '"' + before + inner + after + '"');
     }
