@@ -199,6 +199,42 @@ PointInTime PointInTimeFromParts(const TimestampParts& parts) {
           parts.offset_seconds};
 }
 
+// The two ASCII digits at `p` as a number, or -1 where either is no digit.
+int TwoDigits(const char* p) {
+  const unsigned tens = static_cast<unsigned char>(p[0]) - '0';
+  const unsigned ones = static_cast<unsigned char>(p[1]) - '0';
+  return tens <= 9 && ones <= 9 ? static_cast<int>(tens * 10 + ones) : -1;
+}
+
+// The shape that date texts take most often, "YYYY-MM-DD hh:mm:ss" with one
+// blank or a "T" between date and time, read at once, digits at their
+// places. Only forms 3 and 4 take such a text: forms 1 and 2 need an offset
+// behind the seconds, and no other form has seconds. Gives false, having
+// decided nothing, for any other text and for values that those forms would
+// refuse; the forms then decide.
+bool ReadPlainDateTime(std::string_view text, TimestampParts* parts) {
+  const char* t = text.data();
+  if (text.size() != 19 || t[4] != '-' || t[7] != '-' ||
+      (t[10] != ' ' && t[10] != 'T') || t[13] != ':' || t[16] != ':') {
+    return false;
+  }
+  const int century = TwoDigits(t), year = TwoDigits(t + 2);
+  const int month = TwoDigits(t + 5), day = TwoDigits(t + 8);
+  const int hour = TwoDigits(t + 11), minute = TwoDigits(t + 14);
+  const int second = TwoDigits(t + 17);
+  if ((century | year | day | second) < 0 || month < 1 || month > 12 ||
+      day < 1 || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
+      second > 59) {
+    return false;
+  }
+  parts->date = {century * 100 + year, month, day};
+  if (day > DaysInMonth(parts->date.year, month)) return false;
+  parts->hour = hour;
+  parts->minute = minute;
+  parts->second = second;
+  return true;
+}
+
 }  // namespace
 
 PointInTime PointInTimeFromInteger(int64_t v) {
@@ -210,6 +246,9 @@ PointInTime PointInTimeFromInteger(int64_t v) {
 
 PointInTime PointInTimeFromText(std::string_view text) {
   if (!text.empty() && text.back() == 'Z') text.remove_suffix(1);
+  if (TimestampParts parts; ReadPlainDateTime(text, &parts)) {
+    return PointInTimeFromParts(parts);
+  }
   Scanner in(text);
   CivilDate date;
   if (!ConsumeDate(in, &date)) return kZeroPointInTime;
