@@ -17,7 +17,8 @@
 #   sqlite3       `sqlite3 -readonly -json` on the same file.
 # Every run writes its standard output to /dev/null; each figure is the median
 # of several rounds after one warm-up round. It prints the medians, the
-# ratios, quillotrax's peak resident set size against the size of its
+# ratios (and that of the fastest runs of quillotrax and the memory floor,
+# which a busy machine disturbs least), quillotrax's peak resident set size against the size of its
 # output, and whether the targets are met, on the 200,000- and 1,000,000-row
 # tables:
 #   quillotrax <= 1.25 x memory floor, <= 0.95 x sqlite3 -json,
@@ -27,7 +28,7 @@
 # Settings (environment): BENCH_SIZES="10 200000 1000000" picks the tables,
 # BENCH_RUNS=N fixes the number of rounds for every table.
 # Needs root, or unprivileged user namespaces, for the mount namespace; the
-# whole run takes about two minutes.
+# whole run takes about three minutes.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -37,9 +38,8 @@ read -r -a sizes <<<"${BENCH_SIZES:-10 200000 1000000}"
 
 runs_for() {
   if [[ -n "${BENCH_RUNS:-}" ]]; then echo "$BENCH_RUNS"
-  elif (($1 <= 10000)); then echo 41
-  elif (($1 <= 200000)); then echo 9
-  else echo 5
+  elif (($1 <= 10000)); then echo 40
+  else echo 12
   fi
 }
 
@@ -74,6 +74,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 verdict() { awk -v a="$1" -v b="$2" 'BEGIN { print (a <= b ? "met" : "MISSED") }'; }
 
 declare -A q_time step_time memory_time sqlite_time q_rss q_bytes sqlite_bytes
+declare -A q_min memory_min
 
 for rows in "${sizes[@]}"; do
   stand_in="$out/clients-$rows"
@@ -104,27 +105,30 @@ assert len(records) == int(sys.argv[1]) and all(len(r) == 22 for r in records), 
     :: "$build/bench/step_floor" "$db" \
     :: "$build/bench/memory_floor" "$db" \
     :: sqlite3 -readonly -json "$db" 'SELECT * FROM `clients`')
-  read -r median _ _ rss <<<"${lines[0]}"
+  read -r median fastest _ rss <<<"${lines[0]}"
   q_time[$rows]=$median
+  q_min[$rows]=$fastest
   q_rss[$rows]=$((rss * 1024))
   read -r median _ _ _ <<<"${lines[1]}"
   step_time[$rows]=$median
-  read -r median _ _ _ <<<"${lines[2]}"
+  read -r median fastest _ _ <<<"${lines[2]}"
   memory_time[$rows]=$median
+  memory_min[$rows]=$fastest
   read -r median _ _ _ <<<"${lines[3]}"
   sqlite_time[$rows]=$median
 done
 
 echo
-printf '%9s %11s %11s %11s %11s %8s %8s %10s %12s %12s %8s\n' \
-  rows quillotrax "step floor" "mem floor" sqlite3 q/step q/mem q/sqlite3 \
-  "q peak RSS" "q output" RSS/out
+printf '%9s %11s %11s %11s %11s %8s %8s %10s %10s %12s %12s %8s\n' \
+  rows quillotrax "step floor" "mem floor" sqlite3 q/step q/mem "q/mem min" \
+  q/sqlite3 "q peak RSS" "q output" RSS/out
 for rows in "${sizes[@]}"; do
-  printf '%9s %10.4fs %10.4fs %10.4fs %10.4fs %8s %8s %10s %12s %12s %8s\n' \
+  printf '%9s %10.4fs %10.4fs %10.4fs %10.4fs %8s %8s %10s %10s %12s %12s %8s\n' \
     "$rows" "${q_time[$rows]}" "${step_time[$rows]}" "${memory_time[$rows]}" \
     "${sqlite_time[$rows]}" \
     "$(ratio "${q_time[$rows]}" "${step_time[$rows]}")" \
     "$(ratio "${q_time[$rows]}" "${memory_time[$rows]}")" \
+    "$(ratio "${q_min[$rows]}" "${memory_min[$rows]}")" \
     "$(ratio "${q_time[$rows]}" "${sqlite_time[$rows]}")" \
     "${q_rss[$rows]}" "${q_bytes[$rows]}" \
     "$(ratio "${q_rss[$rows]}" "${q_bytes[$rows]}")"

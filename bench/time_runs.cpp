@@ -7,7 +7,12 @@
 // Each command runs once untimed first, so that every timed run finds the
 // database in the page cache. Then the commands run interleaved, RUNS rounds
 // of one run each, so that a change in the machine's load between rounds
-// touches them all alike. Prints one line per command, in the order given:
+// touches them all alike. The order changes from round to round (a Williams
+// design), so that over as many rounds as there are commands (twice as many
+// for an odd count) every command directly follows each of the others
+// equally often: on these machines what a run pays for fresh memory depends
+// on how much its predecessor freed, and how long ago. Prints one line per
+// command, in the order given:
 //   MEDIAN_SECONDS MIN_SECONDS MAX_SECONDS PEAK_RSS_KIB
 // where the peak resident set size is the largest of the command's runs, as
 // wait4 reports it. Exits with 1 as soon as a run does not exit with status 0.
@@ -68,6 +73,20 @@ Run RunOnce(char** command) {
   return {seconds, usage.ru_maxrss, ok};
 }
 
+// The order of the commands in round `round`: 0, 1, n-1, 2, n-2, ... shifted
+// by the round, and reversed in every other pass of n rounds when n is odd.
+std::vector<size_t> RoundOrder(size_t n, int round) {
+  std::vector<size_t> order;
+  for (size_t i = 0, low = 1, high = n - 1; i < n; ++i) {
+    const size_t base = i == 0 ? 0 : i % 2 == 1 ? low++ : high--;
+    order.push_back((base + static_cast<size_t>(round)) % n);
+  }
+  if (n % 2 == 1 && (static_cast<size_t>(round) / n) % 2 == 1) {
+    std::reverse(order.begin(), order.end());
+  }
+  return order;
+}
+
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const size_t n = values.size();
@@ -99,11 +118,15 @@ int main(int argc, char** argv) {
     }
     command.argv.push_back(nullptr);
   }
-  for (int round = -1; round < runs; ++round) {  // round -1 warms up
-    for (Command& command : commands) {
+  for (Command& command : commands) {  // the warm-up round
+    if (!RunOnce(command.argv.data()).ok) return 1;
+  }
+  for (int round = 0; round < runs; ++round) {
+    for (const size_t i : RoundOrder(commands.size(), round)) {
+      Command& command = commands[i];
       const Run run = RunOnce(command.argv.data());
       if (!run.ok) return 1;
-      if (round >= 0) command.seconds.push_back(run.seconds);
+      command.seconds.push_back(run.seconds);
       command.peak_rss_kib = std::max(command.peak_rss_kib, run.peak_rss_kib);
     }
   }
