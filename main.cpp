@@ -1,10 +1,11 @@
 // quillotrax: writes every row of the backup server's table of clients to
 // standard output as one compact JSON array.
 //
-// The run: open the database at its built-in path, write "[]" when that
-// fails and carry on, read every row of `clients`, encode the list, write it.
-// Database errors are reported as diagnostic entries on standard output and
-// never change the exit status. Arguments are ignored.
+// The run: open the database at its built-in path; when that fails, write
+// "[]" and leave the list unset, else read every row of `clients` into it;
+// then encode the list and write it. Database errors are reported as
+// diagnostic entries on standard output and never change the exit status.
+// Arguments are ignored.
 #include <unistd.h>
 
 #include <string_view>
@@ -35,10 +36,13 @@ int main() {
   }
   InstallFatalFaultHandlers();
 
-  const OpenedDatabase opened = OpenClientDatabase(DatabasePath);
-  if (opened.error) (void)WriteOutput("[]");
+  const Result<ClientDatabase> database = OpenClientDatabase(DatabasePath);
   ClientList clients;
-  (void)FindAllClients(opened.database, clients);
+  if (!database.ok()) {
+    (void)WriteOutput("[]");  // the open has reported why
+  } else {
+    (void)FindAllClients(database.value(), clients);
+  }
   const BlockText json = EncodeClientList(std::move(clients));
   (void)WriteOutput(json.Pieces());
   // The process ends at once: the connection, the records and the text are

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <optional>
 #include <string>
 
 #include "system_error_text.h"
@@ -85,11 +86,11 @@ Error ReadDatabaseError(sqlite3* connection) {
     text += ": ";
     text += SystemErrorText(system_errno);
   }
-  return Error(std::move(text), primary, extended, system_errno);
+  return Error(std::move(text), primary, system_errno);
 }
 
-OpenedDatabase OpenClientDatabase(std::string_view path,
-                                  SourcePosition where) {
+Result<ClientDatabase> OpenClientDatabase(std::string_view path,
+                                          SourcePosition where) {
   Result<sqlite3*> connected = Connect(std::string(path));
   std::optional<Error> error;
   if (!connected.ok()) {
@@ -100,9 +101,9 @@ OpenedDatabase OpenClientDatabase(std::string_view path,
   }
   if (error) {
     LogError(where, kOpenFailureMessage, error->text());
-    return {ClientDatabase(), std::move(error)};
+    return std::move(*error);
   }
-  return {ClientDatabase(connected.value()), std::nullopt};
+  return ClientDatabase(connected.value());
 }
 
 }  // namespace quillotrax

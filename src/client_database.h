@@ -3,13 +3,12 @@
 //
 // The open sends exactly three PRAGMAs (busy_timeout 5000, locking_mode
 // NORMAL, synchronous NORMAL) and "select sqlite_version()"; nothing that
-// writes. A failed open leaves no connection open, writes one error entry to
-// the diagnostic log, and gives a failed handle that never takes a statement.
-// The handle never closes its connection: the process exit releases it.
+// writes. A failed open leaves no connection open and writes one error entry
+// to the diagnostic log. The handle never closes its connection: the process
+// exit releases it.
 #ifndef QUILLOTRAX_SRC_CLIENT_DATABASE_H_
 #define QUILLOTRAX_SRC_CLIENT_DATABASE_H_
 
-#include <optional>
 #include <string_view>
 
 #include "diagnostic_log.h"
@@ -19,25 +18,16 @@ struct sqlite3;
 
 namespace quillotrax {
 
-// The handle: ready with one open connection, or failed with none. Its state
-// never changes after the open.
+// The handle of an open database: its one connection, which it does not own
+// for closing.
 class ClientDatabase {
  public:
-  // A failed handle.
-  ClientDatabase() = default;
-  // A ready handle over `connection`, which it does not own for closing.
   explicit ClientDatabase(sqlite3* connection) : connection_(connection) {}
 
-  bool ready() const { return connection_ != nullptr; }
   sqlite3* connection() const { return connection_; }
 
  private:
-  sqlite3* connection_ = nullptr;
-};
-
-struct OpenedDatabase {
-  ClientDatabase database;     // ready exactly when `error` is empty
-  std::optional<Error> error;  // already reported when present
+  sqlite3* connection_;
 };
 
 // The error of the SQLite call that just failed on `connection` (which may be
@@ -50,8 +40,8 @@ Error ReadDatabaseError(sqlite3* connection);
 // Opens the database file at `path` for reading and writing (read-only where
 // writing is refused), creating it empty when it is missing and its
 // directory is writable. On failure writes the error entry for the call at
-// `where` and returns a failed handle with the error.
-OpenedDatabase OpenClientDatabase(
+// `where`, leaves no connection open and returns the error.
+Result<ClientDatabase> OpenClientDatabase(
     std::string_view path, SourcePosition where = SourcePosition::Current());
 
 }  // namespace quillotrax

@@ -70,7 +70,6 @@ std::string SelectAllStatement() {
 CollectedError FindAllClients(const ClientDatabase& database, ClientSink& list,
                               SourcePosition where) {
   CollectedError errors;
-  if (!database.ready()) return errors;
   const MonotonicClock::time_point start = MonotonicClock::now();
   const std::string statement_text = SelectAllStatement();
   int64_t rows = 0;

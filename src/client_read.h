@@ -25,7 +25,6 @@ void AppendQuotedIdentifier(std::string_view name, std::string& out);
 std::string SelectAllStatement();
 
 // Reads every row of `clients` into `list`, which has not been started.
-//  - On a failed handle: does nothing at all; `list` is not started.
 //  - When the statement cannot start: `list` is not started; one error.
 //  - Otherwise `list` is started, and gets one record per delivered row, in
 //    delivery order, as soon as the row is read, also a row whose conversion

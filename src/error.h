@@ -1,7 +1,8 @@
 // Errors as values.
 //
 // `Error` is the one error type of the tool: a text, and for a failed SQLite
-// call the result codes and the system error number read from the connection.
+// call its primary result code and the system error number read from the
+// connection.
 // `Result<T>` holds a value or an error, never both. `CollectedError` gathers
 // the errors of one table read into a single text.
 #ifndef QUILLOTRAX_SRC_ERROR_H_
@@ -21,22 +22,18 @@ class Error {
 
   // The error of a failed SQLite call. `text` is the full error text (the
   // message, and the system error text where one applies).
-  Error(std::string text, int primary_code, int extended_code,
-        int system_errno)
+  Error(std::string text, int primary_code, int system_errno)
       : text_(std::move(text)),
         primary_code_(primary_code),
-        extended_code_(extended_code),
         system_errno_(system_errno) {}
 
   const std::string& text() const { return text_; }
-  int primary_code() const { return primary_code_; }    // 0 for a plain error
-  int extended_code() const { return extended_code_; }  // 0 for a plain error
-  int system_errno() const { return system_errno_; }    // 0 when none applies
+  int primary_code() const { return primary_code_; }  // 0 for a plain error
+  int system_errno() const { return system_errno_; }  // 0 when none applies
 
  private:
   std::string text_;
   int primary_code_ = 0;
-  int extended_code_ = 0;
   int system_errno_ = 0;
 };
 

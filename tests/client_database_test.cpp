@@ -48,10 +48,9 @@ TEST(ClientDatabaseTest, SendsTheThreePragmasThenTheVersionQueryOnly) {
   sqlite3_auto_extension(reinterpret_cast<void (*)()>(InstallTrace));
   TracedStatements().clear();
   StdoutCapture capture;
-  OpenedDatabase opened = OpenClientDatabase(path);
+  const Result<ClientDatabase> opened = OpenClientDatabase(path);
   sqlite3_reset_auto_extension();
-  EXPECT_FALSE(opened.error.has_value());
-  EXPECT_TRUE(opened.database.ready());
+  ASSERT_TRUE(opened.ok()) << opened.error().text();
   EXPECT_EQ(capture.Text(), "");
   EXPECT_EQ(TracedStatements(),
             (std::vector<std::string>{
@@ -60,7 +59,7 @@ TEST(ClientDatabaseTest, SendsTheThreePragmasThenTheVersionQueryOnly) {
                 "PRAGMA synchronous = NORMAL;",
                 "select sqlite_version()",
             }));
-  CloseDatabase(opened.database);
+  CloseDatabase(opened.value());
 }
 
 TEST(ClientDatabaseTest, EmptyFileOpensAndStaysEmpty) {
@@ -68,17 +67,16 @@ TEST(ClientDatabaseTest, EmptyFileOpensAndStaysEmpty) {
   const std::string path = dir.File("backup_server.db");
   WriteFile(path, "");
   StdoutCapture capture;
-  OpenedDatabase opened = OpenClientDatabase(path);
-  EXPECT_FALSE(opened.error.has_value());
-  EXPECT_TRUE(opened.database.ready());
-  CloseDatabase(opened.database);
+  const Result<ClientDatabase> opened = OpenClientDatabase(path);
+  ASSERT_TRUE(opened.ok()) << opened.error().text();
+  CloseDatabase(opened.value());
   EXPECT_EQ(capture.Text(), "");
   struct stat info;
   ASSERT_EQ(stat(path.c_str(), &info), 0);
   EXPECT_EQ(info.st_size, 0);
 }
 
-TEST(ClientDatabaseTest, FailedOpensReportOneEntryAndGiveAFailedHandle) {
+TEST(ClientDatabaseTest, FailedOpensReportOneEntryAndTheError) {
   TempDir dir;
   WriteFile(dir.File("plain"), "hello, this is no database\n");
   ASSERT_EQ(mkdir(dir.File("folder").c_str(), 0755), 0);
@@ -101,13 +99,12 @@ TEST(ClientDatabaseTest, FailedOpensReportOneEntryAndGiveAFailedHandle) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     StdoutCapture capture;
-    OpenedDatabase opened =
+    const Result<ClientDatabase> opened =
         OpenClientDatabase(c.path, SourcePosition{"quillotrax/main.cpp", 7});
-    ASSERT_TRUE(opened.error.has_value());
-    EXPECT_EQ(opened.error->text(), c.want);
-    EXPECT_EQ(opened.error->primary_code(), c.primary_code);
-    EXPECT_EQ(opened.error->system_errno(), c.system_errno);
-    EXPECT_FALSE(opened.database.ready());
+    ASSERT_FALSE(opened.ok());
+    EXPECT_EQ(opened.error().text(), c.want);
+    EXPECT_EQ(opened.error().primary_code(), c.primary_code);
+    EXPECT_EQ(opened.error().system_errno(), c.system_errno);
     const std::string out = capture.Text();
     ASSERT_GE(out.size(), 22u);
     EXPECT_EQ(out.substr(22), "\x1b[35mquillotrax/main.cpp:7\n\x1b[0m" +

@@ -18,11 +18,10 @@ TEST(ClientDatabaseThreadsafeTest, RefusesBeforeTouchingTheFile) {
   testing::TempDir dir;
   const std::string path = dir.File("backup_server.db");
   testing::StdoutCapture capture;
-  OpenedDatabase opened = OpenClientDatabase(path);
-  ASSERT_TRUE(opened.error.has_value());
-  EXPECT_EQ(opened.error->text(),
+  const Result<ClientDatabase> opened = OpenClientDatabase(path);
+  ASSERT_FALSE(opened.ok());
+  EXPECT_EQ(opened.error().text(),
             "sqlite library was not compiled for thread-safe operation");
-  EXPECT_FALSE(opened.database.ready());
   EXPECT_FALSE(std::filesystem::exists(path));
   const std::string out = capture.Text();
   ASSERT_GE(out.size(), 22u);

@@ -25,9 +25,9 @@ constexpr SourcePosition kReadCall{"quillotrax/main.cpp", 40};
 
 // Opens `path` as the tool does, failing the test if that does not work.
 ClientDatabase Open(const std::string& path) {
-  OpenedDatabase opened = OpenClientDatabase(path);
-  EXPECT_FALSE(opened.error.has_value()) << opened.error->text();
-  return opened.database;
+  Result<ClientDatabase> opened = OpenClientDatabase(path);
+  if (!opened.ok()) ADD_FAILURE() << opened.error().text();
+  return opened.value();
 }
 
 // What one read of the database at `path` gives, opened as the tool does.
@@ -76,15 +76,6 @@ TEST(ClientReadTest, StatementQuotesTheTableName) {
     AppendQuotedIdentifier(c.name, quoted);
     EXPECT_EQ(quoted, c.want);
   }
-}
-
-TEST(ClientReadTest, FailedHandleDoesNothingAtAll) {
-  StdoutCapture capture;
-  RecordCopies list;
-  const CollectedError errors = FindAllClients(ClientDatabase(), list);
-  EXPECT_FALSE(list.is_set());
-  EXPECT_FALSE(errors.present());
-  EXPECT_EQ(capture.Text(), "");
 }
 
 TEST(ClientReadTest, MissingTableLeavesTheListUnsetWithOneError) {

@@ -53,7 +53,7 @@ void WriteFile(const std::string& path, std::string_view content) {
 }
 
 void CloseDatabase(const ClientDatabase& database) {
-  if (database.ready()) sqlite3_close_v2(database.connection());
+  sqlite3_close_v2(database.connection());
 }
 
 StdoutCapture::StdoutCapture() {

@@ -37,7 +37,7 @@ std::string ReadFile(const std::string& path);
 // Writes `content` to `path`, replacing the file.
 void WriteFile(const std::string& path, std::string_view content);
 
-// Closes the connection of a ready handle (the tool itself never does).
+// Closes the connection of a handle (the tool itself never does).
 void CloseDatabase(const ClientDatabase& database);
 
 // Sends descriptor 1 to a temporary file while it lives, so that tests can
