@@ -4,9 +4,9 @@
 // Each entry is built whole in memory and written in one WriteOutput: "\r\n",
 // the local date and time "YYYY/MM/DD hh:mm:ss ", then a two-line message
 // with ANSI colour sequences (written also when standard output is not a
-// terminal), ending in exactly one line feed. The settings are fixed: level
-// warn (errors and slow statements are written), slow threshold 200 ms,
-// colours on. Nothing in an entry is escaped.
+// terminal), ending in exactly one line feed. Every error is written; a read
+// without error is written only when it took longer than 200 ms. Nothing in
+// an entry is escaped.
 #ifndef QUILLOTRAX_SRC_DIAGNOSTIC_LOG_H_
 #define QUILLOTRAX_SRC_DIAGNOSTIC_LOG_H_
 

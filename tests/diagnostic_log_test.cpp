@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "tests/fixture_db.h"
 
 namespace quillotrax {
@@ -54,67 +58,82 @@ TEST(DiagnosticLogTest, ElapsedMillisecondsHaveThreeRoundedDecimals) {
   }
 }
 
-TEST(DiagnosticLogTest, OpenFailureEntry) {
-  EXPECT_EQ(OpenFailureEntry(kMarch5, {"quillotrax/main.cpp", 37},
-                             "failed to initialize database, got error "
-                             "unable to open database file: no such file or "
-                             "directory"),
-            "\r\n2024/03/05 07:08:09 \x1b[35mquillotrax/main.cpp:37\n"
-            "\x1b[0m\x1b[31m[error] \x1b[0mfailed to initialize database, "
-            "got error unable to open database file: no such file or "
-            "directory\n");
+// The header of every entry at kMarch5.
+constexpr std::string_view kHeader = "\r\n2024/03/05 07:08:09 ";
+
+TEST(DiagnosticLogTest, OpenFailureEntries) {
+  const struct {
+    const char* label;
+    std::string_view message;
+    std::string_view want_after_header;
+  } cases[] = {
+      {"one line",
+       "failed to initialize database, got error unable to open database "
+       "file: no such file or directory",
+       "\x1b[35mquillotrax/main.cpp:42\n\x1b[0m\x1b[31m[error] "
+       "\x1b[0mfailed to initialize database, got error unable to open "
+       "database file: no such file or directory\n"},
+      // A message that ends in a line feed gets no second one.
+      {"ending in a line feed", "broken\n",
+       "\x1b[35mquillotrax/main.cpp:42\n\x1b[0m\x1b[31m[error] "
+       "\x1b[0mbroken\n"},
+      // Nothing is escaped: line feeds stand in the entry as they are.
+      {"with line feeds", "first\nsecond\r\nthird",
+       "\x1b[35mquillotrax/main.cpp:42\n\x1b[0m\x1b[31m[error] "
+       "\x1b[0mfirst\nsecond\r\nthird\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(OpenFailureEntry(kMarch5, kRead, c.message),
+              std::string(kHeader) + std::string(c.want_after_header));
+  }
 }
 
-TEST(DiagnosticLogTest, MessageEndingInLineFeedGetsNoSecondOne) {
-  const std::string entry = OpenFailureEntry(kMarch5, kRead, "broken\n");
-  EXPECT_EQ(entry.substr(entry.size() - 11), "\x1b[0mbroken\n");
-}
-
-TEST(DiagnosticLogTest, StatementErrorEntry) {
-  CollectedError errors;
-  errors.Add("no such table: clients");
-  EXPECT_EQ(StatementEntry(kMarch5, kRead, nanoseconds(14'000), kStatement, 0,
-                           errors),
-            "\r\n2024/03/05 07:08:09 \x1b[31;1mquillotrax/main.cpp:42 "
-            "\x1b[35;1mno such table: clients\n\x1b[0m\x1b[33m[0.014ms] "
-            "\x1b[34;1m[rows:0]\x1b[0m SELECT * FROM `clients`\n");
-}
-
-TEST(DiagnosticLogTest, SlowStatementEntryOfTheWorkedExample) {
-  EXPECT_EQ(StatementEntry(kMarch5, kRead, nanoseconds(250'123'456),
-                           kStatement, 3, CollectedError()),
-            "\r\n2024/03/05 07:08:09 \x1b[32mquillotrax/main.cpp:42 "
-            "\x1b[33mSLOW SQL >= 200ms\n\x1b[0m\x1b[31;1m[250.123ms] "
-            "\x1b[33m[rows:3]\x1b[35m SELECT * FROM `clients`\x1b[0m\n");
-}
-
-TEST(DiagnosticLogTest, SlowMeansStrictlyAboveTwoHundredMilliseconds) {
-  const CollectedError none;
-  EXPECT_EQ(StatementEntry(kMarch5, kRead, nanoseconds(200'000'000),
-                           kStatement, 1, none),
-            "");
-  const std::string slow = StatementEntry(
-      kMarch5, kRead, nanoseconds(200'000'001), kStatement, 1, none);
-  EXPECT_NE(slow.find("SLOW SQL >= 200ms"), std::string::npos);
-  EXPECT_NE(slow.find("[200.000ms] "), std::string::npos);
-}
-
-TEST(DiagnosticLogTest, ErrorWinsOverSlow) {
-  CollectedError errors;
-  errors.Add("database is locked");
-  const std::string entry = StatementEntry(
-      kMarch5, kRead, nanoseconds(5'000'123'456), kStatement, 0, errors);
-  EXPECT_EQ(entry.find("SLOW"), std::string::npos);
-  EXPECT_NE(entry.find("\x1b[35;1mdatabase is locked\n"), std::string::npos);
-  EXPECT_NE(entry.find("[5000.123ms] "), std::string::npos);
-}
-
-TEST(DiagnosticLogTest, ErrorTextWithLineFeedsIsWrittenUnchanged) {
-  CollectedError errors;
-  errors.Add("first\nsecond");
-  const std::string entry = StatementEntry(kMarch5, kRead, nanoseconds(0),
-                                           kStatement, 2, errors);
-  EXPECT_NE(entry.find("\x1b[35;1mfirst\nsecond\n\x1b[0m"), std::string::npos);
+// The entry of a finished read: an error entry whenever the read collected
+// errors, else a slow-statement entry above 200 ms, else nothing.
+TEST(DiagnosticLogTest, StatementEntries) {
+  const struct {
+    const char* label;
+    int64_t elapsed_ns;
+    int64_t rows;
+    std::vector<std::string_view> errors;
+    std::string_view want_after_header;  // empty: no entry at all
+  } cases[] = {
+      {"error", 14'000, 0, {"no such table: clients"},
+       "\x1b[31;1mquillotrax/main.cpp:42 \x1b[35;1mno such table: "
+       "clients\n\x1b[0m\x1b[33m[0.014ms] \x1b[34;1m[rows:0]\x1b[0m "
+       "SELECT * FROM `clients`\n"},
+      {"errors joined", 0, 2, {"first\nsecond", "third"},
+       "\x1b[31;1mquillotrax/main.cpp:42 \x1b[35;1mfirst\nsecond; "
+       "third\n\x1b[0m\x1b[33m[0.000ms] \x1b[34;1m[rows:2]\x1b[0m "
+       "SELECT * FROM `clients`\n"},
+      {"error wins over slow", 5'000'123'456, 0, {"database is locked"},
+       "\x1b[31;1mquillotrax/main.cpp:42 \x1b[35;1mdatabase is "
+       "locked\n\x1b[0m\x1b[33m[5000.123ms] \x1b[34;1m[rows:0]\x1b[0m "
+       "SELECT * FROM `clients`\n"},
+      {"slow", 250'123'456, 3, {},
+       "\x1b[32mquillotrax/main.cpp:42 \x1b[33mSLOW SQL >= "
+       "200ms\n\x1b[0m\x1b[31;1m[250.123ms] \x1b[33m[rows:3]\x1b[35m "
+       "SELECT * FROM `clients`\x1b[0m\n"},
+      {"just slow", 200'000'001, 1, {},
+       "\x1b[32mquillotrax/main.cpp:42 \x1b[33mSLOW SQL >= "
+       "200ms\n\x1b[0m\x1b[31;1m[200.000ms] \x1b[33m[rows:1]\x1b[35m "
+       "SELECT * FROM `clients`\x1b[0m\n"},
+      {"exactly the threshold", 200'000'000, 1, {}, ""},
+      {"quick", 1'000, 1, {}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    CollectedError errors;
+    for (const std::string_view error : c.errors) errors.Add(error);
+    const std::string want =
+        c.want_after_header.empty()
+            ? ""
+            : std::string(kHeader) + std::string(c.want_after_header);
+    EXPECT_EQ(StatementEntry(kMarch5, kRead, nanoseconds(c.elapsed_ns),
+                             kStatement, c.rows, errors),
+              want);
+  }
 }
 
 TEST(DiagnosticLogTest, LogErrorWritesOneEntryToStandardOutput) {
