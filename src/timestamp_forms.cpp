@@ -16,8 +16,7 @@ enum class Separator : uint8_t { kBlanks, kT, kNone };
 enum class TimeOfDay : uint8_t { kHoursMinutesSeconds, kHoursMinutes, kNone };
 
 // One text form of a date-typed text. Every form starts with the date; a
-// fraction of a second is accepted wherever seconds stand, so forms 5 and 6
-// take exactly the texts that forms 3 and 4 take.
+// fraction of a second is accepted wherever seconds stand.
 struct TimestampForm {
   Separator separator;
   TimeOfDay time;
@@ -26,11 +25,9 @@ struct TimestampForm {
 
 // The forms in the order in which they are tried; the first that takes the
 // whole text gives its value.
-constexpr std::array<TimestampForm, 9> TimestampForms = {{
+constexpr std::array<TimestampForm, 7> TimestampForms = {{
     {Separator::kBlanks, TimeOfDay::kHoursMinutesSeconds, true},
     {Separator::kT, TimeOfDay::kHoursMinutesSeconds, true},
-    {Separator::kBlanks, TimeOfDay::kHoursMinutesSeconds, false},
-    {Separator::kT, TimeOfDay::kHoursMinutesSeconds, false},
     {Separator::kBlanks, TimeOfDay::kHoursMinutesSeconds, false},
     {Separator::kT, TimeOfDay::kHoursMinutesSeconds, false},
     {Separator::kBlanks, TimeOfDay::kHoursMinutes, false},
@@ -208,8 +205,8 @@ int TwoDigits(const char* p) {
 
 // The shape that date texts take most often, "YYYY-MM-DD hh:mm:ss" with one
 // blank or a "T" between date and time, read at once, digits at their
-// places. Only forms 3 and 4 take such a text: forms 1 and 2 need an offset
-// behind the seconds, and no other form has seconds. Gives false, having
+// places. Only the third and fourth forms take such a text: the first two
+// need an offset behind the seconds, and no later form has seconds. Gives false, having
 // decided nothing, for any other text and for values that those forms would
 // refuse; the forms then decide.
 bool ReadPlainDateTime(std::string_view text, TimestampParts* parts) {
