@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <concepts>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "decimal.h"
@@ -14,40 +16,11 @@ namespace quillotrax {
 namespace {
 
 // ---------------------------------------------------------------------------
-// Writing without a bounds check per byte.
-//
-// The encoder asks a cursor for room for the worst case of what it writes
-// next, writes through a raw pointer and then moves the cursor behind what
-// it wrote. The list is written into a BlockText, which is such a cursor;
-// a single string is written into a std::string through StringCursor.
-
-// A cursor at the end of a string. Room is made by resizing the string, at
-// least doubling it; the string is cut back to the cursor at the end.
-class StringCursor {
- public:
-  explicit StringCursor(std::string& out) : out_(out), pos_(out.size()) {}
-  ~StringCursor() { out_.resize(pos_); }
-  StringCursor(const StringCursor&) = delete;
-  StringCursor& operator=(const StringCursor&) = delete;
-
-  // At least `n` writable bytes at the cursor; a pointer to the first.
-  char* Room(size_t n) {
-    if (out_.size() - pos_ < n) out_.resize(std::max(pos_ + n, 2 * pos_));
-    return out_.data() + pos_;
-  }
-  // Moves the cursor to `end`, behind the bytes just written at Room().
-  void Advance(char* end) { pos_ = static_cast<size_t>(end - out_.data()); }
-
- private:
-  std::string& out_;
-  size_t pos_;
-};
-
-// ---------------------------------------------------------------------------
-// Strings.
+// The escape table.
 
 // What a string writer does with one byte: copy it (kCopy), write `text` in
-// its place, or, for a byte of 0x80 or above, look for a UTF-8 sequence.
+// its place, or, for a byte of 0x80 or above, look for a UTF-8 sequence. An
+// entry is copied whole, all 8 bytes, and the writer moves on by `length`.
 struct ByteEscape {
   char text[7];
   uint8_t length;
@@ -55,7 +28,6 @@ struct ByteEscape {
 static_assert(sizeof(ByteEscape) == 8);
 constexpr uint8_t kCopy = 0;
 constexpr uint8_t kNonAscii = 0xFF;
-constexpr size_t kLongestEscape = 6;  // "\u00XX", "\u2028", "\ufffd"
 
 constexpr ByteEscape HexEscape(unsigned char byte) {
   constexpr char kHexDigits[] = "0123456789abcdef";
@@ -85,9 +57,133 @@ constexpr std::array<ByteEscape, 256> MakeByteEscapes() {
 
 constexpr std::array<ByteEscape, 256> kByteEscapes = MakeByteEscapes();
 
+// What stands for a byte that begins no well-formed sequence, and for the
+// line and paragraph separators, which end a line in some readers.
 constexpr ByteEscape kReplacement = {"\\ufffd", 6};
 constexpr ByteEscape kLineSeparator = {"\\u2028", 6};
 constexpr ByteEscape kParagraphSeparator = {"\\u2029", 6};
+
+// ---------------------------------------------------------------------------
+// Room.
+//
+// Texts are escaped through a raw pointer, with no bounds check per byte,
+// into room that a cursor makes beforehand for the worst case. A cursor has
+// two operations: Room(n) gives at least n writable bytes at its end, and
+// Advance(end) keeps what was written there up to `end`. The list is written
+// into a BlockText; a single string into a std::string through StringCursor.
+
+template <typename T>
+concept WriteCursor = requires(T cursor, size_t n, char* end) {
+  { cursor.Room(n) } -> std::same_as<char*>;
+  cursor.Advance(end);
+};
+
+// A cursor at the end of a string. Room is made by resizing the string, at
+// least doubling it; the string is cut back to the cursor at the end.
+class StringCursor {
+ public:
+  explicit StringCursor(std::string& out) : out_(out), pos_(out.size()) {}
+  ~StringCursor() { out_.resize(pos_); }
+  StringCursor(const StringCursor&) = delete;
+  StringCursor& operator=(const StringCursor&) = delete;
+
+  char* Room(size_t n) {
+    if (out_.size() - pos_ < n) out_.resize(std::max(pos_ + n, 2 * pos_));
+    return out_.data() + pos_;
+  }
+  void Advance(char* end) { pos_ = static_cast<size_t>(end - out_.data()); }
+
+ private:
+  std::string& out_;
+  size_t pos_;
+};
+
+static_assert(WriteCursor<StringCursor> && WriteCursor<BlockText>);
+
+// The most bytes that one byte of text becomes: "\u00XX", "\u2028" and
+// "\ufffd" are the longest escapes of the table.
+constexpr size_t kLongestEscape = 6;
+// A piece of a long text may end inside a UTF-8 sequence, which is then
+// taken whole: up to 3 bytes past the piece's end.
+constexpr size_t kSequenceTail = 3;
+// Plain bytes are found and copied this many at a time, all of them written
+// even where fewer are kept.
+constexpr size_t kPlainRun = 16;
+// Long texts are written in pieces of this many bytes, so that the room
+// asked for at once stays small.
+constexpr size_t kPieceBytes = 16 * 1024;
+
+// Room for `n` bytes of text: every byte may become the longest escape, a
+// piece may run kSequenceTail bytes past its end, and the last escape is
+// copied as a whole table entry.
+constexpr size_t TextRoom(size_t n) {
+  return kLongestEscape * (n + kSequenceTail) + sizeof(ByteEscape);
+}
+
+// Every escape fits the room that TextRoom makes for its byte.
+constexpr bool EscapesFitTheRoom() {
+  for (const ByteEscape& escape : kByteEscapes) {
+    if (escape.length != kNonAscii && escape.length > kLongestEscape) {
+      return false;
+    }
+  }
+  for (const ByteEscape& escape :
+       {kReplacement, kLineSeparator, kParagraphSeparator}) {
+    if (escape.length > kLongestEscape) return false;
+  }
+  return true;
+}
+static_assert(EscapesFitTheRoom());
+// While a byte of a piece is left, the room left holds a whole run of plain
+// bytes, which CopyPlainBytes writes in full.
+static_assert(TextRoom(1) >= kPlainRun);
+
+// ---------------------------------------------------------------------------
+// Strings.
+
+// Sixteen bytes in one vector register (SSE2 on x86-64); comparisons give
+// -1 in each byte where they hold, 0 elsewhere.
+using Bytes16 = signed char __attribute__((vector_size(kPlainRun)));
+
+// The bytes that the table copies unchanged: ASCII from 0x20 on, but for the
+// quotation mark, backslash, < > and &. CopyPlainBytes finds these.
+constexpr bool IsPlain(int byte) {
+  return byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\' &&
+         byte != '<' && byte != '>' && byte != '&';
+}
+
+constexpr bool TableCopiesThePlainBytes() {
+  for (int byte = 0; byte < 256; ++byte) {
+    if ((kByteEscapes[byte].length == kCopy) != IsPlain(byte)) return false;
+  }
+  return true;
+}
+static_assert(TableCopiesThePlainBytes());
+
+// Copies to `out` the bytes at the start of the first `n` (at most
+// kPlainRun) at `s` that are plain. Gives how many those are.
+// Writes kPlainRun bytes at `out` in any case; those behind the plain ones
+// are scratch.
+size_t CopyPlainBytes(const unsigned char* s, size_t n, char* out) {
+  Bytes16 x;
+  if (n >= kPlainRun) {
+    std::memcpy(&x, s, kPlainRun);
+  } else {  // the rest of the vector is filled with plain bytes
+    x = Bytes16{} + 'a';
+    std::memcpy(&x, s, n);
+  }
+  // As signed bytes, 0x80 and above are negative: below 0x20 as well.
+  const Bytes16 special = (x < 0x20) | (x == '"') | (x == '\\') |
+                          (x == '<') | (x == '>') | (x == '&');
+  std::memcpy(out, &x, kPlainRun);
+  uint64_t halves[2];
+  std::memcpy(halves, &special, kPlainRun);
+  const size_t plain = halves[0] != 0 ? std::countr_zero(halves[0]) / 8
+                       : halves[1] != 0
+                           ? 8 + std::countr_zero(halves[1]) / 8
+                           : kPlainRun;
+  return std::min(plain, n);
+}
 
 // How the bytes from `text[pos]` (0x80 or above) are written: `consumed`
 // bytes are either copied as they are (`escape` null) or replaced by
@@ -100,39 +196,9 @@ struct NonAsciiStep {
 NonAsciiStep StepAtNonAscii(std::string_view text, size_t pos) {
   const Utf8Char c = DecodeUtf8(text, pos);
   if (c.length == 0) return {1, &kReplacement};
-  // Line and paragraph separators end a line in some readers of the text.
   if (c.code_point == 0x2028) return {3, &kLineSeparator};
   if (c.code_point == 0x2029) return {3, &kParagraphSeparator};
   return {static_cast<size_t>(c.length), nullptr};
-}
-
-// Sixteen bytes in one vector register (SSE2 on x86-64); comparisons give
-// -1 in each byte where they hold, 0 elsewhere.
-using Bytes16 = signed char __attribute__((vector_size(16)));
-
-// Copies to `out` the bytes at the start of the first `n` (at most 16) at
-// `s` that need no look of their own: ASCII from 0x20 on, but for the
-// quotation mark, backslash, < > and &. Gives how many those are. Writes 16
-// bytes at `out` in any case; those behind the plain ones are scratch.
-size_t CopyPlainBytes(const unsigned char* s, size_t n, char* out) {
-  Bytes16 x;
-  if (n >= 16) {
-    std::memcpy(&x, s, 16);
-  } else {  // the rest of the vector is filled with plain bytes
-    x = Bytes16{} + 'a';
-    std::memcpy(&x, s, n);
-  }
-  // As signed bytes, 0x80 and above are negative: below 0x20 as well.
-  const Bytes16 special = (x < 0x20) | (x == '"') | (x == '\\') |
-                          (x == '<') | (x == '>') | (x == '&');
-  std::memcpy(out, &x, 16);
-  uint64_t halves[2];
-  std::memcpy(halves, &special, 16);
-  const size_t plain = halves[0] != 0 ? std::countr_zero(halves[0]) / 8
-                       : halves[1] != 0
-                           ? 8 + std::countr_zero(halves[1]) / 8
-                           : 16;
-  return std::min(plain, n);
 }
 
 struct Progress {
@@ -140,62 +206,41 @@ struct Progress {
   char* out;   // next byte to write
 };
 
-// Writes what the bytes at `text[pos]` (0x80 or above) become.
-Progress PutNonAscii(std::string_view text, size_t pos, char* out) {
-  const NonAsciiStep step = StepAtNonAscii(text, pos);
-  if (step.escape == nullptr) {
-    for (size_t i = 0; i < step.consumed; ++i) *out++ = text[pos + i];
-  } else {
-    // The whole entry in one move; the cursor skips what lies behind it.
-    std::memcpy(out, step.escape, sizeof(ByteEscape));
-    out += step.escape->length;
-  }
-  return {pos + step.consumed, out};
-}
-
 // Writes the escaped bytes of `text` from `pos` on, stopping at the first
-// sequence boundary at or behind `stop`: at most 3 bytes beyond it, since a
-// sequence that begins before `stop` is taken whole. Writes at most
-// kLongestEscape bytes per byte scanned; while bytes before `stop` are left,
-// 16 bytes of scratch may be written behind the end.
+// sequence boundary at or behind `stop`: at most kSequenceTail bytes beyond
+// it, since a sequence that begins before `stop` is taken whole. Needs
+// TextRoom(stop - pos) bytes of room at `out`.
 Progress EscapeRange(std::string_view text, size_t pos, size_t stop,
                      char* out) {
   const auto* s = reinterpret_cast<const unsigned char*>(text.data());
   while (pos < stop) {
     const size_t plain =
-        CopyPlainBytes(s + pos, std::min<size_t>(stop - pos, 16), out);
+        CopyPlainBytes(s + pos, std::min(stop - pos, kPlainRun), out);
     pos += plain, out += plain;
-    if (plain == 16 || pos == stop) continue;
-    const ByteEscape& escape = kByteEscapes[s[pos]];
-    if (escape.length == kCopy) {
-      *out++ = static_cast<char>(s[pos++]);
-    } else if (escape.length == kNonAscii) {
-      const Progress done = PutNonAscii(text, pos, out);
-      pos = done.pos, out = done.out;
-    } else {
-      std::memcpy(out, &escape, sizeof(ByteEscape));  // as above
-      out += escape.length;
-      ++pos;
+    if (plain == kPlainRun || pos == stop) continue;
+    // A byte that needs a look of its own: an escape or a non-ASCII byte.
+    const ByteEscape* escape = &kByteEscapes[s[pos]];
+    size_t consumed = 1;
+    if (escape->length == kNonAscii) {
+      const NonAsciiStep step = StepAtNonAscii(text, pos);
+      escape = step.escape;
+      consumed = step.consumed;
     }
+    if (escape == nullptr) {  // a well-formed sequence, copied
+      std::memcpy(out, s + pos, consumed);
+      out += consumed;
+    } else {
+      std::memcpy(out, escape, sizeof(ByteEscape));
+      out += escape->length;
+    }
+    pos += consumed;
   }
   return {pos, out};
 }
 
-// Long texts are written in pieces, so that the room asked for stays small.
-constexpr size_t kPieceBytes = 16 * 1024;
-
-// Room for `n` bytes of text: every byte may become an escape, a piece may
-// run 3 bytes past its end, and an escape is copied as a whole entry. While
-// a byte is left, that leaves at least kLongestEscape * 4 bytes of room,
-// enough for the 16 that CopyPlainBytes writes.
-constexpr size_t TextRoom(size_t n) {
-  return kLongestEscape * (n + 3) + sizeof(ByteEscape);
-}
-static_assert(kLongestEscape * 4 >= 16);
-
 // Writes the rest of a JSON string from `pos` on, then its closing quotation
 // mark; `p` is the cursor's position, with room for the first piece.
-template <typename Cursor>
+template <WriteCursor Cursor>
 void FinishJsonString(std::string_view text, size_t pos, char* p,
                       Cursor& cursor) {
   while (true) {

@@ -254,7 +254,7 @@ TEST(EncodeClientListTest, AllZeroRecordHasEveryMember) {
             "[" + std::string(kZeroObject) + "]");
 }
 
-TEST(EncodeClientListTest, WorkedExample) {
+TEST(EncodeClientListTest, RecordWithQuotesTagsAndTabIsOneCompactLine) {
   ClientsInfo record;
   record.Id = 7;
   record.Name = "office-pc";
