@@ -1,6 +1,8 @@
 #include "client_database.h"
 
 #include <sqlite3.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 
 #include <optional>
 #include <string>
@@ -28,10 +30,68 @@ constexpr std::string_view kNoDatabase =
 constexpr std::string_view kOpenFailureMessage =
     "failed to initialize database, got error ";
 
-// Opens the connection and sends its settings. On failure no connection
-// stays open.
+// The files that SQLite may open for a database: the file itself, then
+// beside it its rollback journal, write-ahead log and shared-memory index.
+constexpr std::string_view kDatabaseFileSuffixes[] = {"", "-journal", "-wal",
+                                                      "-shm"};
+
+// Files that are refused: opening a FIFO for reading blocks until a writer
+// appears, and a device is no database file.
+struct SpecialFileKind {
+  mode_t type;  // as in st_mode & S_IFMT
+  std::string_view name;
+};
+constexpr SpecialFileKind kSpecialFileKinds[] = {
+    {S_IFIFO, "a FIFO"},
+    {S_IFCHR, "a character device"},
+    {S_IFBLK, "a block device"},
+};
+
+constexpr std::string_view kCannotOpen = "unable to open database file: ";
+
+// The path after which SQLite names the files beside the database: the path
+// with its symbolic links resolved, as SQLite resolves it, so that the
+// journal of a linked database lies beside the link's target. The path
+// itself when it cannot be resolved, as for a missing file.
+std::string ResolvedPath(const std::string& path) {
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return path;
+  std::string text(resolved);
+  free(resolved);
+  return text;
+}
+
+// The error for the first of the database's files (kDatabaseFileSuffixes)
+// that exists, symbolic links followed, and is a FIFO or a device: "unable
+// to open database file: /dir/name.db-journal is a FIFO". Nothing when none
+// is; a file that is missing or cannot be examined is left to SQLite.
+//
+// The files are only examined, never opened. A file that turns special after
+// this look is not seen: SQLite opens the database a moment later, and its
+// journal or log only when it first reads the database.
+std::optional<Error> FindSpecialFile(const std::string& path) {
+  const std::string base = ResolvedPath(path);
+  for (std::string_view suffix : kDatabaseFileSuffixes) {
+    const std::string file = base + std::string(suffix);
+    struct stat info;
+    if (stat(file.c_str(), &info) != 0) continue;
+    for (const SpecialFileKind& kind : kSpecialFileKinds) {
+      if ((info.st_mode & S_IFMT) != kind.type) continue;
+      return Error(std::string(kCannotOpen) + file + " is " +
+                   std::string(kind.name));
+    }
+  }
+  return std::nullopt;
+}
+
+// Opens the connection and sends its settings, after refusing a database
+// whose files include a FIFO or a device. On failure no connection stays
+// open.
 Result<sqlite3*> Connect(const std::string& path) {
   if (sqlite3_threadsafe() == 0) return Error(std::string(kNotThreadSafe));
+  if (std::optional<Error> special = FindSpecialFile(path)) {
+    return std::move(*special);
+  }
   sqlite3* connection = nullptr;
   if (sqlite3_open_v2(path.c_str(), &connection, kOpenFlags, nullptr) !=
       SQLITE_OK) {

@@ -3,9 +3,12 @@
 //
 // The open sends exactly three PRAGMAs (busy_timeout 5000, locking_mode
 // NORMAL, synchronous NORMAL) and "select sqlite_version()"; nothing that
-// writes. A failed open leaves no connection open and writes one error entry
-// to the diagnostic log. The handle never closes its connection: the process
-// exit releases it.
+// writes. A database whose file, or journal, log or shared-memory file, is a
+// FIFO or a device when the open begins is refused before SQLite opens
+// anything, so that the open does not wait for a FIFO's writer. A failed
+// open leaves no connection open and writes one error entry to the
+// diagnostic log. The handle never closes its connection: the process exit
+// releases it.
 #ifndef QUILLOTRAX_SRC_CLIENT_DATABASE_H_
 #define QUILLOTRAX_SRC_CLIENT_DATABASE_H_
 
@@ -41,6 +44,16 @@ Error ReadDatabaseError(sqlite3* connection);
 // writing is refused), creating it empty when it is missing and its
 // directory is writable. On failure writes the error entry for the call at
 // `where`, leaves no connection open and returns the error.
+//
+// Fails at once, creating and changing nothing, when the file at `path` or
+// one that SQLite may open beside it (`path` with "-journal", "-wal" or
+// "-shm" appended; beside the target when `path` is a symbolic link) is,
+// symbolic links followed, a FIFO or a character or block device. The
+// error's text then names that file and its kind: "unable to open database
+// file: /dir/name.db-wal is a FIFO" ("... is a character device", "... is a
+// block device"), where "/dir/name.db" is `path` with its symbolic links
+// resolved, or `path` itself when it does not exist. The error has no SQLite
+// codes.
 Result<ClientDatabase> OpenClientDatabase(
     std::string_view path, SourcePosition where = SourcePosition::Current());
 

@@ -418,6 +418,22 @@ constexpr std::string_view kMaskedHeader = "YYYY/MM/DD hh:mm:ss ";
 constexpr std::string_view kMaskedElapsed = "[N.NNNms] ";
 constexpr std::string_view kStatement = "SELECT * FROM `clients`";
 
+// What a file of type `type` (st_mode & S_IFMT) is, in a word or two.
+std::string_view TypeName(mode_t type) {
+  constexpr std::pair<mode_t, std::string_view> kNames[] = {
+      {S_IFREG, "file"},
+      {S_IFDIR, "directory"},
+      {S_IFLNK, "symbolic link"},
+      {S_IFIFO, "FIFO"},
+      {S_IFCHR, "character device"},
+      {S_IFBLK, "block device"},
+      {S_IFSOCK, "socket"}};
+  for (const auto& [known, name] : kNames) {
+    if (known == type) return name;
+  }
+  return "unknown type";
+}
+
 std::string RowsPiece(int64_t rows) {
   return "[rows:" + std::to_string(rows) + "]";
 }
@@ -547,6 +563,7 @@ TreeSnapshot SnapshotTree(const std::string& root) {
     if (lstat(it->path().c_str(), &info) != 0) continue;
     PathState state;
     state.is_directory = S_ISDIR(info.st_mode);
+    state.type = info.st_mode & S_IFMT;
     state.mode = info.st_mode & 07777;
     if (S_ISREG(info.st_mode)) state.content = testing::ReadFile(it->path());
     snapshot[fs::relative(it->path(), root).string()] = std::move(state);
@@ -567,6 +584,9 @@ std::string DescribeChanges(const TreeSnapshot& before,
     const auto now = after.find(path);
     if (now == after.end()) {
       changes += "removed: " + path + "\n";
+    } else if (now->second.type != state.type) {
+      changes.append(TypeName(state.type)).append(" -> ");
+      changes.append(TypeName(now->second.type)).append(": " + path + "\n");
     } else if (now->second.mode != state.mode) {
       changes += "mode " + OctalMode(state.mode) + " -> " +
                  OctalMode(now->second.mode) + ": " + path + "\n";

@@ -90,19 +90,23 @@ std::string SlowStatementEntry(int64_t rows);
 // The state of every file and directory below a root, by relative path.
 struct PathState {
   bool is_directory = false;
+  mode_t type = 0;  // st_mode & S_IFMT: S_IFREG, S_IFDIR, S_IFIFO, ...
   mode_t mode = 0;
-  std::string content;  // a file's bytes
+  std::string content;  // a regular file's bytes
 
   bool operator==(const PathState&) const = default;
 };
 using TreeSnapshot = std::map<std::string, PathState>;
 
+// Symbolic links are recorded, not followed, and only regular files are
+// read: a FIFO below the root is never opened, as opening it could block.
 TreeSnapshot SnapshotTree(const std::string& root);
 
 // A mode as four octal digits: "0644".
 std::string OctalMode(mode_t mode);
 
-// A readable list of the paths that differ between two snapshots.
+// A readable list of the paths that differ between two snapshots: removed,
+// added, of another type or mode, or with other bytes.
 std::string DescribeChanges(const TreeSnapshot& before,
                             const TreeSnapshot& after);
 

@@ -330,6 +330,7 @@ enum class Place {
   kDirectoryAtPath,  // the database path names a directory
   kDatabase,         // a database built from SQL lines
   kBytes,            // a file of the given bytes
+  kFifo,             // a FIFO at the database path
 };
 
 struct Fixture {
@@ -337,7 +338,14 @@ struct Fixture {
   std::string content;  // the SQL lines, or the file's bytes
   mode_t file_mode = 0644;
   mode_t directory_mode = 0755;
+  // A FIFO at the database path with this suffix appended ("-journal"),
+  // beside whatever `place` puts there; empty: none.
+  std::string fifo_suffix;
 };
+
+// The mode of the fixtures' FIFOs: only root may open one for writing, so
+// that an unprivileged open falls back to reading, which waits for a writer.
+constexpr mode_t kFifoMode = 0444;
 
 // Another process's exclusive lock on the database while the tool runs.
 enum class Lock { kNone, kHeldThroughout, kReleasedAfter1500Ms };
@@ -358,7 +366,7 @@ struct ExportCase {
   std::vector<std::string> companion_suffixes;
   Lock lock = Lock::kNone;
   double min_seconds = 0;
-  double max_seconds = 30;
+  double max_seconds = 30;  // the run is killed soon after
   // A read this large may be reported slow; its entry then comes first.
   int64_t rows_if_slow = -1;
   void (*check_json)(std::string_view json) = nullptr;
@@ -378,6 +386,14 @@ std::string CannotOpenOutput(std::string_view system_error_text) {
                           std::string(system_error_text));
 }
 
+// A failed open refused on the FIFO at the database path with `suffix`
+// appended.
+std::string FifoRefusedOutput(std::string_view suffix) {
+  return FailedOpenOutput("unable to open database file: /usr/local/" +
+                          std::string(kDatabaseFile) + std::string(suffix) +
+                          " is a FIFO");
+}
+
 std::string NoSuchTableOutput() {
   return StatementErrorEntry("no such table: clients", 0) + "null";
 }
@@ -387,6 +403,12 @@ std::vector<ExportCase> ExportCases() {
                                  "CREATE TABLE servers(id INTEGER);\n"};
   const Fixture one_client = {Place::kDatabase, WithClients(kOneClient)};
   const Fixture empty_table = {Place::kDatabase, WithClients("")};
+  const Fixture wal_database = {
+      Place::kDatabase,
+      "PRAGMA journal_mode = WAL;\n" + WithClients(kOneClient)};
+  // Opening a FIFO for reading waits for a writer: a run that would do so is
+  // killed a few seconds after its time is up, and fails.
+  constexpr double kFifoSeconds = 5;
   return {
       // Failed opens.
       {.name = "MissingDirectory",
@@ -416,6 +438,38 @@ std::vector<ExportCase> ExportCases() {
        .lock = Lock::kHeldThroughout,
        .min_seconds = 4.8,
        .max_seconds = 15},
+
+      // FIFOs that the open would wait on are refused, as root and
+      // unprivileged, and left as they are.
+      {.name = "FifoAtPath",
+       .fixture = {Place::kFifo, "", kFifoMode},
+       .expected_stdout = [] { return FifoRefusedOutput(""); },
+       .max_seconds = kFifoSeconds},
+      {.name = "FifoAtPathUnprivileged",
+       .fixture = {Place::kFifo, "", kFifoMode},
+       .run = {.unprivileged = true},
+       .expected_stdout = [] { return FifoRefusedOutput(""); },
+       .max_seconds = kFifoSeconds},
+      {.name = "FifoJournalBesideDatabase",
+       .fixture = {.content = WithClients(kOneClient),
+                   .fifo_suffix = "-journal"},
+       .expected_stdout = [] { return FifoRefusedOutput("-journal"); },
+       .max_seconds = kFifoSeconds},
+      {.name = "FifoJournalBesideDatabaseUnprivileged",
+       .fixture = {.content = WithClients(kOneClient),
+                   .fifo_suffix = "-journal"},
+       .run = {.unprivileged = true},
+       .expected_stdout = [] { return FifoRefusedOutput("-journal"); },
+       .max_seconds = kFifoSeconds},
+      {.name = "FifoWalBesideWalDatabase",
+       .fixture = {.content = wal_database.content, .fifo_suffix = "-wal"},
+       .expected_stdout = [] { return FifoRefusedOutput("-wal"); },
+       .max_seconds = kFifoSeconds},
+      {.name = "FifoWalBesideWalDatabaseUnprivileged",
+       .fixture = {.content = wal_database.content, .fifo_suffix = "-wal"},
+       .run = {.unprivileged = true},
+       .expected_stdout = [] { return FifoRefusedOutput("-wal"); },
+       .max_seconds = kFifoSeconds},
 
       // Successful opens.
       {.name = "MissingFileCreatedUnderUmask022",
@@ -466,8 +520,7 @@ std::vector<ExportCase> ExportCases() {
            },
        .check_json = CheckEveryByteJson},
       {.name = "WriteAheadLogDatabase",
-       .fixture = {Place::kDatabase,
-                   "PRAGMA journal_mode = WAL;\n" + WithClients(kOneClient)},
+       .fixture = wal_database,
        .expected_stdout = OneClientJson,
        .companion_suffixes = {"-wal", "-shm"}},
       {.name = "ArgumentsAreIgnored",
@@ -561,8 +614,17 @@ void BuildFixture(const std::string& root, const Fixture& fixture) {
       testing::WriteFile(file, fixture.content);
       ASSERT_EQ(chmod(file.c_str(), fixture.file_mode), 0);
       break;
+    case Place::kFifo:
+      ASSERT_EQ(mkfifo(file.c_str(), fixture.file_mode), 0);
+      ASSERT_EQ(chmod(file.c_str(), fixture.file_mode), 0);
+      break;
     default:
       break;
+  }
+  if (!fixture.fifo_suffix.empty()) {
+    const std::string fifo = file + fixture.fifo_suffix;
+    ASSERT_EQ(mkfifo(fifo.c_str(), kFifoMode), 0);
+    ASSERT_EQ(chmod(fifo.c_str(), kFifoMode), 0);
   }
   ASSERT_EQ(chmod(directory.c_str(), fixture.directory_mode), 0);
 }
@@ -605,10 +667,14 @@ class LockHolder {
   std::thread releaser_;
 };
 
+// How long after its `max_seconds` a run that has not ended is killed: it
+// fails its case then, rather than stalling the suite.
+constexpr double kKillAfterSeconds = 3;
+
 RunResult RunWithLock(const std::string& root, const ExportCase& c) {
   std::optional<LockHolder> lock;
   if (c.lock != Lock::kNone) lock.emplace(Join(root, kDatabaseFile), c.lock);
-  return RunTool(root, c.run);
+  return RunTool(root, c.run, c.max_seconds + kKillAfterSeconds);
 }
 
 // Two texts byte for byte; on a difference, where it starts and the bytes
