@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
-#include "src/value_text.h"
+#include "src/number_text.h"
 
 namespace quillotrax::fuzzing {
 namespace {

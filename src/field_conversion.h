@@ -17,7 +17,7 @@
 #include "column_value.h"
 #include "decimal.h"
 #include "error.h"
-#include "value_text.h"
+#include "time_text.h"
 
 namespace quillotrax {
 
@@ -37,21 +37,28 @@ static_assert(kLongestDecimal <= kLongestTimestampText);
 // made into `room`; truth values give a fixed text that always lives.
 std::string_view ValueToText(const ColumnValue& value, GeneratedText& room);
 
-// The integer an integer field receives for a value that is not null, or the
-// failure text "converting driver.Value type %T (%q) to a int64: %v".
+// The integer an integer field receives for a value that is not null, or a
+// failure that names the value's type, its text form quoted and the reason
+// that the text does not read as an integer, for example
+//   converting driver.Value type string ("12 GB") to a int64: invalid syntax
 Result<int64_t> ValueToInteger(const ColumnValue& value);
 
 // Fills `record` (fresh: all 0 and empty) from one row. `column_names`,
 // `column_map` (the field of each column, nullptr for none) and `values` are
 // in result order and of equal size. Stops converting at the first value that
 // fails, stores what the columns before it gave (0 into the failing integer
-// field) and adds one error text to `errors`:
-//   sql: Scan error on column index %d, name %q: %w
-// A result of exactly one column with no field fails every row with
-// "unsupported Scan, storing driver.Value type %T into type
-// *main.ClientsInfo". `rooms` holds one GeneratedText per column, where the
-// texts that the column's value gives a text field are made; the record's
-// texts view `rooms` or the bytes that `values` view.
+// field) and adds one error text to `errors`, which names the column's index
+// (counted from 0, dropped columns included) and its quoted name before the
+// failure, for example
+//   sql: Scan error on column index 5, name "bytes_used_files": converting
+//   driver.Value type string ("12 GB") to a int64: invalid syntax
+// A result of exactly one column with no field fails every row with a
+// failure that names the value's type, for example
+//   unsupported Scan, storing driver.Value type <nil> into type
+//   *main.ClientsInfo
+// `rooms` holds one GeneratedText per column, where the texts that the
+// column's value gives a text field are made; the record's texts view `rooms`
+// or the bytes that `values` view.
 void ScanRow(std::span<const std::string> column_names,
              std::span<const FieldSpec* const> column_map,
              std::span<const ColumnValue> values, ClientsInfo& record,

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "src/value_text.h"
+#include "src/time_text.h"
 #include "tests/fixture_db.h"
 #include "tests/record_copies.h"
 
@@ -60,6 +60,14 @@ std::string MaskedEntry(const std::string& out) {
   return entry;
 }
 
+// The statement error entry of the read at kReadCall, masked as MaskedEntry
+// masks it.
+std::string ErrorEntry(std::string_view errors, int64_t rows) {
+  return "\x1b[31;1mquillotrax/main.cpp:40 \x1b[35;1m" + std::string(errors) +
+         "\n\x1b[0m\x1b[33m[*ms] \x1b[34;1m[rows:" + std::to_string(rows) +
+         "]\x1b[0m SELECT * FROM `clients`\n";
+}
+
 TEST(ClientReadTest, StatementQuotesTheTableName) {
   EXPECT_EQ(SelectAllStatement(), "SELECT * FROM `clients`");
   EXPECT_EQ(SelectAllStatement().size(), 23u);
@@ -84,10 +92,7 @@ TEST(ClientReadTest, MissingTableLeavesTheListUnsetWithOneError) {
   const ReadOutcome read = ReadAll(dir.File("db"));
   EXPECT_FALSE(read.list.is_set());
   EXPECT_EQ(read.errors.text(), "no such table: clients");
-  EXPECT_EQ(MaskedEntry(read.out),
-            "\x1b[31;1mquillotrax/main.cpp:40 \x1b[35;1mno such table: "
-            "clients\n\x1b[0m\x1b[33m[*ms] \x1b[34;1m[rows:0]\x1b[0m SELECT "
-            "* FROM `clients`\n");
+  EXPECT_EQ(MaskedEntry(read.out), ErrorEntry("no such table: clients", 0));
 }
 
 TEST(ClientReadTest, EmptyTableGivesASetEmptyListAndNoEntry) {
@@ -164,7 +169,7 @@ TEST(ClientReadTest, FailingConversionsAreJoinedInRowOrder) {
   // A failing row keeps what the columns before the failing one gave.
   EXPECT_EQ(read.list.records()[0].Id, 1);
   EXPECT_EQ(read.list.records()[1].BytesUsedFiles, 7);
-  EXPECT_NE(read.out.find("[rows:3]"), std::string::npos);
+  EXPECT_EQ(MaskedEntry(read.out), ErrorEntry(one + "; " + one, 3));
 }
 
 // Overwrites page `page` (counted from 1) of the file with garbage.
@@ -210,7 +215,8 @@ TEST(ClientReadTest, DamagedPageKeepsTheRowsReadBeforeIt) {
   ASSERT_EQ(read.list.records().size(), 3u);
   EXPECT_EQ(read.list.records()[2].Id, 3);
   EXPECT_EQ(read.errors.text(), "database disk image is malformed");
-  EXPECT_NE(read.out.find("[rows:3]"), std::string::npos);
+  EXPECT_EQ(MaskedEntry(read.out),
+            ErrorEntry("database disk image is malformed", 3));
 }
 
 TEST(ClientReadTest, LockHeldPastTheBusyTimeoutGivesASetEmptyList) {
@@ -228,7 +234,7 @@ TEST(ClientReadTest, LockHeldPastTheBusyTimeoutGivesASetEmptyList) {
   StdoutCapture capture;
   RecordCopies list;
   const auto start = std::chrono::steady_clock::now();
-  const CollectedError errors = FindAllClients(database, list);
+  const CollectedError errors = FindAllClients(database, list, kReadCall);
   const auto waited = std::chrono::steady_clock::now() - start;
   sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(holder);
@@ -237,7 +243,7 @@ TEST(ClientReadTest, LockHeldPastTheBusyTimeoutGivesASetEmptyList) {
   EXPECT_TRUE(list.records().empty());
   EXPECT_EQ(errors.text(), "database is locked");
   EXPECT_GE(waited, std::chrono::milliseconds(4900));
-  EXPECT_NE(capture.Text().find("[rows:0]"), std::string::npos);
+  EXPECT_EQ(MaskedEntry(capture.Text()), ErrorEntry("database is locked", 0));
 }
 
 }  // namespace
