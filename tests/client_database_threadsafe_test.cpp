@@ -18,17 +18,18 @@ TEST(ClientDatabaseThreadsafeTest, RefusesBeforeTouchingTheFile) {
   testing::TempDir dir;
   const std::string path = dir.File("backup_server.db");
   testing::StdoutCapture capture;
-  const Result<ClientDatabase> opened = OpenClientDatabase(path);
+  const Result<ClientDatabase> opened =
+      OpenClientDatabase(path, SourcePosition{"quillotrax/main.cpp", 7});
   ASSERT_FALSE(opened.ok());
   EXPECT_EQ(opened.error().text(),
             "sqlite library was not compiled for thread-safe operation");
   EXPECT_FALSE(std::filesystem::exists(path));
   const std::string out = capture.Text();
   ASSERT_GE(out.size(), 22u);
-  EXPECT_NE(out.find("\x1b[31m[error] \x1b[0mfailed to initialize database, "
-                     "got error sqlite library was not compiled for "
-                     "thread-safe operation\n"),
-            std::string::npos);
+  EXPECT_EQ(out.substr(22),
+            "\x1b[35mquillotrax/main.cpp:7\n\x1b[0m\x1b[31m[error] "
+            "\x1b[0mfailed to initialize database, got error sqlite library "
+            "was not compiled for thread-safe operation\n");
 }
 
 }  // namespace

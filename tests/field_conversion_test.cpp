@@ -286,83 +286,15 @@ ClientsInfo FullRecord() {
   return r;
 }
 
-TEST_F(ScanRowTest, FullRowFillsEveryField) {
-  SetColumns(AllColumnNames());
-  EXPECT_EQ(Scan(FullRow()), FullRecord());
-  EXPECT_FALSE(errors_.present());
-}
-
-TEST_F(ScanRowTest, NullsLeaveEveryFieldAtZeroOrEmpty) {
-  SetColumns(AllColumnNames());
-  EXPECT_EQ(Scan(std::vector<ColumnValue>(kClientFields.size())),
-            ClientsInfo{});
-  EXPECT_FALSE(errors_.present());
-}
-
-TEST_F(ScanRowTest, TextInSixthColumnThatIsNoInteger) {
-  SetColumns(AllColumnNames());
+// FullRow() with the value of `column` replaced.
+std::vector<ColumnValue> FullRowWith(size_t column, ColumnValue value) {
   std::vector<ColumnValue> row = FullRow();
-  row[5] = Text("12 GB");
-  ClientsInfo want;
-  want.Id = 1;
-  want.Name = "alice";
-  want.Lastbackup = "2024-05-01";
-  want.Lastseen = "today";
-  want.LastbackupImage = "image";
-  EXPECT_EQ(Scan(std::move(row)), want);
-  EXPECT_EQ(errors_.text(),
-            "sql: Scan error on column index 5, name \"bytes_used_files\": "
-            "converting driver.Value type string (\"12 GB\") to a int64: "
-            "invalid syntax");
+  row[column] = value;
+  return row;
 }
 
-TEST_F(ScanRowTest, FailureInThirdColumnLeavesLaterFieldsEmpty) {
-  SetColumns({"name", "capa", "id", "uid", "groupid", "os_simple"});
-  ClientsInfo want;
-  want.Name = "alice";
-  want.Capa = 3;
-  EXPECT_EQ(Scan({Text("alice"), int64_t{3}, Text("abc"), Text("u"), int64_t{5},
-                  Text("linux")}),
-            want);
-  EXPECT_EQ(errors_.text(),
-            "sql: Scan error on column index 2, name \"id\": converting "
-            "driver.Value type string (\"abc\") to a int64: invalid syntax");
-}
-
-TEST_F(ScanRowTest, TwoFailuresGiveOneErrorForTheEarlierColumn) {
-  SetColumns({"name", "capa", "groupid"});
-  ClientsInfo want;
-  want.Name = "n";
-  EXPECT_EQ(Scan({Text("n"), true, 2.5}), want);
-  EXPECT_EQ(errors_.text(),
-            "sql: Scan error on column index 1, name \"capa\": converting "
-            "driver.Value type bool (\"true\") to a int64: invalid syntax");
-}
-
-TEST_F(ScanRowTest, DroppedColumnsNeverFailButCountInTheIndex) {
-  SetColumns({"note", "ID", "Capa", "extra", "groupid"});
-  ClientsInfo want;
-  want.Capa = 4;
-  EXPECT_EQ(Scan({Text("abc"), true, Text("4"), kMayFirstUtc, Text("x")}),
-            want);
-  EXPECT_EQ(errors_.text(),
-            "sql: Scan error on column index 4, name \"groupid\": converting "
-            "driver.Value type string (\"x\") to a int64: invalid syntax");
-}
-
-ClientsInfo WithId(int64_t id) {
-  ClientsInfo record;
-  record.Id = id;
-  return record;
-}
-
-ClientsInfo WithImage(std::string_view image) {
-  ClientsInfo record;
-  record.LastbackupImage = image;
-  return record;
-}
-
-TEST_F(ScanRowTest, TwoColumnsFeedingOneField) {
+// One row each: the record it gives and the one error text it adds.
+TEST_F(ScanRowTest, OneRow) {
   const struct {
     const char* label;
     std::vector<std::string> names;
@@ -370,26 +302,57 @@ TEST_F(ScanRowTest, TwoColumnsFeedingOneField) {
     ClientsInfo want;
     std::string want_error;  // empty: none
   } cases[] = {
+      {"every column of the table", AllColumnNames(), FullRow(),
+       FullRecord(), ""},
+      {"nulls leave every field at zero or empty", AllColumnNames(),
+       std::vector<ColumnValue>(kClientFields.size()), {}, ""},
+      {"a text in the sixth column that is no integer", AllColumnNames(),
+       FullRowWith(5, Text("12 GB")),
+       {.Id = 1,
+        .Name = "alice",
+        .Lastbackup = "2024-05-01",
+        .Lastseen = "today",
+        .LastbackupImage = "image"},
+       "sql: Scan error on column index 5, name \"bytes_used_files\": "
+       "converting driver.Value type string (\"12 GB\") to a int64: "
+       "invalid syntax"},
+      {"a failure in the third column leaves every later field empty",
+       {"name", "capa", "id", "uid", "groupid", "os_simple"},
+       {Text("alice"), int64_t{3}, Text("abc"), Text("u"), int64_t{5},
+        Text("linux")},
+       {.Name = "alice", .Capa = 3},
+       "sql: Scan error on column index 2, name \"id\": converting "
+       "driver.Value type string (\"abc\") to a int64: invalid syntax"},
+      {"two failures give one error, for the earlier column",
+       {"name", "capa", "groupid"},
+       {Text("n"), true, 2.5},
+       {.Name = "n"},
+       "sql: Scan error on column index 1, name \"capa\": converting "
+       "driver.Value type bool (\"true\") to a int64: invalid syntax"},
+      {"dropped columns never fail but count in the index",
+       {"note", "ID", "Capa", "extra", "groupid"},
+       {Text("abc"), true, Text("4"), kMayFirstUtc, Text("x")},
+       {.Capa = 4},
+       "sql: Scan error on column index 4, name \"groupid\": converting "
+       "driver.Value type string (\"x\") to a int64: invalid syntax"},
+      // Two columns feeding one field: the later value stands unless null.
       {"later text stands",
        {"lastbackup_image", "LastbackupImage"},
        {Text("a"), Text("b")},
-       WithImage("b"),
+       {.LastbackupImage = "b"},
        ""},
       {"later text null",
        {"lastbackup_image", "LastbackupImage"},
        {Text("a"), NullValue{}},
-       WithImage("a"),
+       {.LastbackupImage = "a"},
        ""},
       {"earlier text null",
        {"LastbackupImage", "lastbackup_image"},
        {NullValue{}, Text("b")},
-       WithImage("b"),
+       {.LastbackupImage = "b"},
        ""},
-      {"later integer null",
-       {"id", "Id"},
-       {int64_t{5}, NullValue{}},
-       WithId(5),
-       ""},
+      {"later integer null", {"id", "Id"}, {int64_t{5}, NullValue{}},
+       {.Id = 5}, ""},
       {"later integer fails",
        {"id", "Id"},
        {int64_t{5}, Text("x")},
@@ -402,6 +365,27 @@ TEST_F(ScanRowTest, TwoColumnsFeedingOneField) {
        {},
        "sql: Scan error on column index 0, name \"id\": converting "
        "driver.Value type string (\"x\") to a int64: invalid syntax"},
+      // A single column with a field is an ordinary column.
+      {"one column with a field", {"id"}, {int64_t{7}}, {.Id = 7}, ""},
+      {"one column with a field, null", {"id"}, {NullValue{}}, {}, ""},
+      {"the column name quoted in the error",
+       {"n\"o\\t\te\x01\xff"},
+       {Text("x")},
+       {},
+       R"(sql: Scan error on column index 0, name "n\"o\\t\te\x01\xff": )"
+       "unsupported Scan, storing driver.Value type string into type "
+       "*main.ClientsInfo"},
+      // Each column's text is made in the column's own room, so the texts
+      // made for one row stand side by side.
+      {"texts made from numbers, times and truth values",
+       {"name", "lastseen", "uid", "os_simple", "virtualmain"},
+       {int64_t{-42}, kMayFirstPlusTwo, 1000000.0, true, int64_t{7}},
+       {.Name = "-42",
+        .Lastseen = "2024-05-01T12:00:00.25+02:00",
+        .Virtualmain = "7",
+        .OsSimple = "true",
+        .Uid = "1e+06"},
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -425,22 +409,6 @@ TEST_F(ScanRowTest, OneColumnWithoutFieldFailsEveryRow) {
             "*main.ClientsInfo");
 }
 
-TEST_F(ScanRowTest, QuotesTheColumnName) {
-  SetColumns({"n\"o\\t\te\x01\xff"});
-  EXPECT_EQ(Scan({Text("x")}), ClientsInfo{});
-  EXPECT_EQ(errors_.text(),
-            R"(sql: Scan error on column index 0, name "n\"o\\t\te\x01\xff": )"
-            "unsupported Scan, storing driver.Value type string into type "
-            "*main.ClientsInfo");
-}
-
-TEST_F(ScanRowTest, OneColumnWithFieldIsAnOrdinaryColumn) {
-  SetColumns({"id"});
-  EXPECT_EQ(Scan({int64_t{7}}), WithId(7));
-  EXPECT_EQ(Scan({NullValue{}}), ClientsInfo{});
-  EXPECT_FALSE(errors_.present());
-}
-
 TEST_F(ScanRowTest, RowAfterFailingRowIsConvertedInFull) {
   SetColumns(AllColumnNames());
   std::vector<ColumnValue> failing = FullRow();
@@ -450,21 +418,6 @@ TEST_F(ScanRowTest, RowAfterFailingRowIsConvertedInFull) {
   EXPECT_EQ(errors_.text(),
             "sql: Scan error on column index 0, name \"id\": converting "
             "driver.Value type string (\"bad\") to a int64: invalid syntax");
-}
-
-// Each column's text is made in the column's own room, so the texts made
-// for one row stand side by side.
-TEST_F(ScanRowTest, TextsMadeForOneRowStandSideBySide) {
-  SetColumns({"name", "lastseen", "uid", "os_simple", "virtualmain"});
-  ClientsInfo want;
-  want.Name = "-42";
-  want.Lastseen = "2024-05-01T12:00:00.25+02:00";
-  want.Uid = "1e+06";
-  want.OsSimple = "true";
-  want.Virtualmain = "7";
-  EXPECT_EQ(Scan({int64_t{-42}, kMayFirstPlusTwo, 1000000.0, true, int64_t{7}}),
-            want);
-  EXPECT_FALSE(errors_.present());
 }
 
 TEST_F(ScanRowTest, TextsGoIntoFieldsWithoutCopying) {
