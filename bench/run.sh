@@ -43,13 +43,7 @@ runs_for() {
   fi
 }
 
-if ! command -v sqlite3 >/dev/null; then
-  echo "== installing sqlite3" >&2
-  sudo_cmd=()
-  [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
-  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq sqlite3
-fi
+"$root/tools/apt-install-missing.sh" sqlite3
 
 echo "== building in $build" >&2
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILLOTRAX_BENCH=ON \

@@ -18,6 +18,9 @@ build="${QUILLOTRAX_FUZZ_BUILD:-$root/build-fuzz}"
 targets=(json_text_fuzzer parse_integer_fuzzer quote_text_fuzzer
          timestamp_forms_fuzzer)
 
+# clang and its libFuzzer runtime, installed with apt-get when missing.
+"$root/tools/apt-install-missing.sh" clang libclang-rt-14-dev
+
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DQUILLOTRAX_FUZZ=ON \
   -DQUILLOTRAX_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" \

@@ -8,8 +8,12 @@ The input is the Unicode character database's UnicodeData.txt as Debian's
 unicode-data package installs it (version 15.0.0). The script reads only local
 files and refuses an input whose version it finds to be another one.
 
-Run from anywhere: python3 tools/gen_printable.py [path/to/UnicodeData.txt]
+Run from anywhere:
+    python3 tools/gen_printable.py [--output PATH] [path/to/UnicodeData.txt]
+PATH is where the table goes; src/printable_table.inc of this checkout when
+none is given.
 """
+import argparse
 import gzip
 import os
 import re
@@ -21,6 +25,8 @@ DEBIAN_CHANGELOG = "/usr/share/doc/unicode-data/changelog.Debian.gz"
 PRINTABLE_CATEGORIES = ("L", "M", "N", "P", "S")
 SPACE = 0x20
 RANGES_PER_LINE = 4
+DEFAULT_OUTPUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src",
+                              "printable_table.inc")
 
 
 def found_versions(input_path):
@@ -84,7 +90,13 @@ def merged(ranges):
 
 
 def main():
-    input_path = sys.argv[1] if len(sys.argv) > 1 else DEFAULT_INPUT
+    parser = argparse.ArgumentParser(description="Writes the table of printable code points.")
+    parser.add_argument("input", nargs="?", default=DEFAULT_INPUT,
+                        help=f"UnicodeData.txt of Unicode {VERSION} (default: {DEFAULT_INPUT})")
+    parser.add_argument("-o", "--output", default=DEFAULT_OUTPUT,
+                        help="where to write the table (default: src/printable_table.inc)")
+    args = parser.parse_args()
+    input_path = args.input
     check_version(input_path)
     ranges = merged(printable_points(input_path))
     lines = [
@@ -94,8 +106,7 @@ def main():
     for i in range(0, len(ranges), RANGES_PER_LINE):
         row = ranges[i:i + RANGES_PER_LINE]
         lines.append(" ".join(f"{{0x{a:05X}, 0x{b:05X}}}," for a, b in row))
-    path = os.path.join(os.path.dirname(__file__), "..", "src", "printable_table.inc")
-    with open(path, "w", encoding="ascii") as out:
+    with open(args.output, "w", encoding="ascii") as out:
         out.write("\n".join(lines) + "\n")
 
 
