@@ -8,12 +8,12 @@
 // byte counts, hex uids, and now and then a text with '<', '&' or '"'. The
 // same ROWS and SEED always give the same rows. FILE is replaced.
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -54,12 +54,12 @@ class Random {
   uint64_t state_;
 };
 
-constexpr const char* kSites[] = {"berlin", "hamburg", "koeln",  "muenchen",
-                                  "wien",   "zurich",  "lyon",   "milano",
+constexpr const char* kSites[] = {"berlin", "hamburg",  "koeln",  "muenchen",
+                                  "wien",   "zurich",   "lyon",   "milano",
                                   "praha",  "warszawa", "office", "lab"};
 constexpr const char* kRoles[] = {"ws", "srv", "nb", "db", "fs", "vm", "build"};
-constexpr const char* kOs[] = {"windows", "windows", "windows", "linux",
-                               "linux",   "osx"};
+constexpr const char* kOs[] = {"windows", "windows", "windows",
+                               "linux",   "linux",   "osx"};
 constexpr const char* kWindowsVersions[] = {
     "Microsoft Windows 10 Pro (build 19045), 64-bit",
     "Microsoft Windows 11 Pro (build 22631), 64-bit",
@@ -132,11 +132,10 @@ std::string Uid(Random& random) {
 std::string AlertsState(Random& random) {
   if (!random.OneIn(5)) return "";
   char text[96];
-  std::snprintf(text, sizeof text,
-                "{\"file\":%d,\"image\":%d,\"note\":\"<%d> & more\"}",
-                static_cast<int>(random.Below(3)),
-                static_cast<int>(random.Below(3)),
-                static_cast<int>(random.Below(100)));
+  std::snprintf(
+      text, sizeof text, "{\"file\":%d,\"image\":%d,\"note\":\"<%d> & more\"}",
+      static_cast<int>(random.Below(3)), static_cast<int>(random.Below(3)),
+      static_cast<int>(random.Below(100)));
   return text;
 }
 
@@ -155,9 +154,11 @@ void BindText(sqlite3_stmt* insert, int index, const std::string& text) {
 void BindRow(sqlite3_stmt* insert, Random& random, int64_t id) {
   const std::string os = random.Pick(kOs);
   const bool has_images = os == "windows" && !random.OneIn(4);
-  const int64_t seen = kEpochStart + static_cast<int64_t>(random.Below(kSpanSeconds));
+  const int64_t seen =
+      kEpochStart + static_cast<int64_t>(random.Below(kSpanSeconds));
   const int64_t backup = seen - static_cast<int64_t>(random.Below(7 * 86400));
-  const int64_t created = backup - static_cast<int64_t>(random.Below(kSpanSeconds));
+  const int64_t created =
+      backup - static_cast<int64_t>(random.Below(kSpanSeconds));
   const char* os_version = os == "windows" ? random.Pick(kWindowsVersions)
                            : os == "linux" ? random.Pick(kLinuxVersions)
                                            : random.Pick(kMacVersions);
@@ -166,15 +167,21 @@ void BindRow(sqlite3_stmt* insert, Random& random, int64_t id) {
   BindText(insert, 3, DateText(backup));
   BindText(insert, 4, DateText(seen));
   if (has_images) {
-    BindText(insert, 5, DateText(backup - static_cast<int64_t>(random.Below(30 * 86400))));
+    BindText(insert, 5,
+             DateText(backup - static_cast<int64_t>(random.Below(30 * 86400))));
   } else {
     sqlite3_bind_null(insert, 5);
   }
-  sqlite3_bind_int64(insert, 6, static_cast<int64_t>(random.Below(int64_t{2} << 40)));
-  sqlite3_bind_int64(insert, 7, has_images ? static_cast<int64_t>(random.Below(int64_t{1} << 39)) : 0);
+  sqlite3_bind_int64(insert, 6,
+                     static_cast<int64_t>(random.Below(int64_t{2} << 40)));
+  sqlite3_bind_int64(
+      insert, 7,
+      has_images ? static_cast<int64_t>(random.Below(int64_t{1} << 39)) : 0);
   sqlite3_bind_int64(insert, 8, random.OneIn(100) ? 1 : 0);
   BindText(insert, 9, random.OneIn(20) ? "vm-main" : "");
-  sqlite3_bind_int64(insert, 10, random.OneIn(10) ? static_cast<int64_t>(random.Below(50)) : 0);
+  sqlite3_bind_int64(
+      insert, 10,
+      random.OneIn(10) ? static_cast<int64_t>(random.Below(50)) : 0);
   BindText(insert, 11, os);
   BindText(insert, 12, os_version);
   BindText(insert, 13, random.Pick(kClientVersions));
@@ -182,7 +189,8 @@ void BindRow(sqlite3_stmt* insert, Random& random, int64_t id) {
   sqlite3_bind_int64(insert, 15, random.OneIn(20) ? 0 : 1);
   sqlite3_bind_int64(insert, 16, has_images && !random.OneIn(20) ? 1 : 0);
   BindText(insert, 17, AlertsState(random));
-  sqlite3_bind_int64(insert, 18, seen + static_cast<int64_t>(random.Below(86400)));
+  sqlite3_bind_int64(insert, 18,
+                     seen + static_cast<int64_t>(random.Below(86400)));
   sqlite3_bind_int64(insert, 19, created);
   BindText(insert, 20, Uid(random));
   sqlite3_bind_int64(insert, 21, static_cast<int64_t>(random.Below(1 << 12)));
@@ -190,10 +198,11 @@ void BindRow(sqlite3_stmt* insert, Random& random, int64_t id) {
 }
 
 bool WriteTable(sqlite3* db, int64_t rows, uint64_t seed) {
-  if (!Check(db, sqlite3_exec(db,
-                              "PRAGMA journal_mode = OFF; "
-                              "PRAGMA synchronous = OFF; BEGIN",
-                              nullptr, nullptr, nullptr),
+  if (!Check(db,
+             sqlite3_exec(db,
+                          "PRAGMA journal_mode = OFF; "
+                          "PRAGMA synchronous = OFF; BEGIN",
+                          nullptr, nullptr, nullptr),
              "begin") ||
       !Check(db, sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr),
              "create table")) {

@@ -24,8 +24,8 @@ inline sqlite3_stmt* PrepareSelectAll(int argc, char** argv,
     std::exit(1);
   }
   sqlite3_stmt* select = nullptr;
-  if (sqlite3_prepare_v2(db, "SELECT * FROM `clients`", -1, &select,
-                         nullptr) != SQLITE_OK) {
+  if (sqlite3_prepare_v2(db, "SELECT * FROM `clients`", -1, &select, nullptr) !=
+      SQLITE_OK) {
     std::fprintf(stderr, "%s: %s\n", program, sqlite3_errmsg(db));
     std::exit(1);
   }

@@ -34,8 +34,8 @@ uint64_t FetchValue(sqlite3_stmt* select, int column) {
       return static_cast<uint64_t>(size) * 31 + (size > 0 ? text[size - 1] : 0);
     }
     case SQLITE_BLOB: {
-      const auto* blob =
-          static_cast<const unsigned char*>(sqlite3_column_blob(select, column));
+      const auto* blob = static_cast<const unsigned char*>(
+          sqlite3_column_blob(select, column));
       const int size = sqlite3_column_bytes(select, column);
       return static_cast<uint64_t>(size) * 37 + (size > 0 ? blob[size - 1] : 0);
     }

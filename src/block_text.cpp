@@ -120,8 +120,8 @@ char* BlockText::MakeRoom(size_t n) {
   }
   // Pages ahead of the writer, never beyond its block: a block's unused end
   // stays unbacked.
-  char* const ready = std::min(
-      block_end_, std::max(end_ + n, ready_end_ + kPresentAheadBytes));
+  char* const ready =
+      std::min(block_end_, std::max(end_ + n, ready_end_ + kPresentAheadBytes));
   MakePresent(ready_end_, static_cast<size_t>(ready - ready_end_));
   ready_end_ = ready;
   return end_;

@@ -8,8 +8,8 @@ namespace quillotrax {
 int64_t DaysFromCivil(const CivilDate& date) {
   const int64_t y = date.year - (date.month <= 2 ? 1 : 0);
   const int64_t era = FloorDiv(y, 400);
-  const int64_t year_of_era = y - era * 400;                      // [0, 399]
-  const int64_t shifted_month = (date.month + 9) % 12;            // Mar = 0
+  const int64_t year_of_era = y - era * 400;            // [0, 399]
+  const int64_t shifted_month = (date.month + 9) % 12;  // Mar = 0
   const int64_t day_of_year = (153 * shifted_month + 2) / 5 + date.day - 1;
   const int64_t day_of_era =
       year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
@@ -20,16 +20,16 @@ CivilDate CivilFromDays(int64_t days) {
   const int64_t z = days + 719468;  // days since 0000-03-01
   const int64_t era = FloorDiv(z, 146097);
   const int64_t day_of_era = z - era * 146097;  // [0, 146096]
-  const int64_t year_of_era =
-      (day_of_era - day_of_era / 1460 + day_of_era / 36524 -
-       day_of_era / 146096) /
-      365;  // [0, 399]
+  const int64_t year_of_era = (day_of_era - day_of_era / 1460 +
+                               day_of_era / 36524 - day_of_era / 146096) /
+                              365;  // [0, 399]
   const int64_t day_of_year =
       day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
   const int64_t shifted_month = (5 * day_of_year + 2) / 153;  // Mar = 0
-  const int day = static_cast<int>(day_of_year - (153 * shifted_month + 2) / 5 + 1);
-  const int month =
-      static_cast<int>(shifted_month < 10 ? shifted_month + 3 : shifted_month - 9);
+  const int day =
+      static_cast<int>(day_of_year - (153 * shifted_month + 2) / 5 + 1);
+  const int month = static_cast<int>(shifted_month < 10 ? shifted_month + 3
+                                                        : shifted_month - 9);
   const int64_t year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
   return {year, month, day};
 }

@@ -17,8 +17,7 @@ constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
 
 // Sent in this order on every new connection; none of them writes.
 constexpr const char* kConnectionStatements[] = {
-    "PRAGMA busy_timeout = 5000;",
-    "PRAGMA locking_mode = NORMAL;",
+    "PRAGMA busy_timeout = 5000;", "PRAGMA locking_mode = NORMAL;",
     "PRAGMA synchronous = NORMAL;",  // the first read of the file
 };
 
@@ -115,8 +114,8 @@ Result<sqlite3*> Connect(const std::string& path) {
 // needed further; only exhausted memory makes it fail.
 std::optional<Error> QueryVersion(sqlite3* connection) {
   sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(connection, "select sqlite_version()", -1,
-                         &statement, nullptr) != SQLITE_OK) {
+  if (sqlite3_prepare_v2(connection, "select sqlite_version()", -1, &statement,
+                         nullptr) != SQLITE_OK) {
     return ReadDatabaseError(connection);
   }
   std::optional<Error> error;

@@ -29,7 +29,8 @@ inline size_t MagnitudeDigits(int64_t value, char (&digits)[kLongestDecimal]) {
 // min_digits + 1 where that is more.
 inline char* PutDecimal(int64_t value, char* out, size_t min_digits = 0) {
   // Without padding the digits go straight to `out`.
-  if (min_digits == 0) return std::to_chars(out, out + kLongestDecimal, value).ptr;
+  if (min_digits == 0)
+    return std::to_chars(out, out + kLongestDecimal, value).ptr;
   char digits[kLongestDecimal];
   const size_t length = MagnitudeDigits(value, digits);
   if (value < 0) *out++ = '-';

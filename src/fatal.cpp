@@ -14,16 +14,28 @@ namespace {
 constexpr int kFatalStatus = 2;
 constexpr int kMaxFrames = 64;
 
-void OnTerminate() { DieOfFatalFault("fatal error: unrecoverable runtime fault\n"); }
+void OnTerminate() {
+  DieOfFatalFault("fatal error: unrecoverable runtime fault\n");
+}
 
 void OnCrashSignal(int signal_number) {
   const char* message = "fatal error: unexpected signal\n";
   switch (signal_number) {
-    case SIGSEGV: message = "fatal error: segmentation violation\n"; break;
-    case SIGBUS: message = "fatal error: bus error\n"; break;
-    case SIGILL: message = "fatal error: illegal instruction\n"; break;
-    case SIGFPE: message = "fatal error: floating-point exception\n"; break;
-    case SIGABRT: message = "fatal error: aborted\n"; break;
+    case SIGSEGV:
+      message = "fatal error: segmentation violation\n";
+      break;
+    case SIGBUS:
+      message = "fatal error: bus error\n";
+      break;
+    case SIGILL:
+      message = "fatal error: illegal instruction\n";
+      break;
+    case SIGFPE:
+      message = "fatal error: floating-point exception\n";
+      break;
+    case SIGABRT:
+      message = "fatal error: aborted\n";
+      break;
   }
   DieOfFatalFault(message);
 }

@@ -173,15 +173,14 @@ size_t CopyPlainBytes(const unsigned char* s, size_t n, char* out) {
     std::memcpy(&x, s, n);
   }
   // As signed bytes, 0x80 and above are negative: below 0x20 as well.
-  const Bytes16 special = (x < 0x20) | (x == '"') | (x == '\\') |
-                          (x == '<') | (x == '>') | (x == '&');
+  const Bytes16 special = (x < 0x20) | (x == '"') | (x == '\\') | (x == '<') |
+                          (x == '>') | (x == '&');
   std::memcpy(out, &x, kPlainRun);
   uint64_t halves[2];
   std::memcpy(halves, &special, kPlainRun);
-  const size_t plain = halves[0] != 0 ? std::countr_zero(halves[0]) / 8
-                       : halves[1] != 0
-                           ? 8 + std::countr_zero(halves[1]) / 8
-                           : kPlainRun;
+  const size_t plain = halves[0] != 0   ? std::countr_zero(halves[0]) / 8
+                       : halves[1] != 0 ? 8 + std::countr_zero(halves[1]) / 8
+                                        : kPlainRun;
   return std::min(plain, n);
 }
 
@@ -367,8 +366,7 @@ void WriteMembers(const ClientsInfo& record, BlockText& cursor,
 // Writes `separator`, then the object of `record`: its members in field
 // order and "}". The room for the whole object is made at once, unless its
 // texts are so long that they are written piece by piece.
-void WriteObject(char separator, const ClientsInfo& record,
-                 BlockText& cursor) {
+void WriteObject(char separator, const ClientsInfo& record, BlockText& cursor) {
   const size_t text_bytes = TextBytes(record);
   char* p;
   if (text_bytes <= kPieceBytes) {

@@ -52,7 +52,8 @@ int NextRequest(std::span<const std::string_view> pieces, Position at,
          bytes < kMaxRequest;
        ++at.piece, at.offset = 0) {
     const std::string_view piece = pieces[at.piece];
-    const size_t length = std::min(piece.size() - at.offset, kMaxRequest - bytes);
+    const size_t length =
+        std::min(piece.size() - at.offset, kMaxRequest - bytes);
     if (length == 0) continue;
     request[count++] = {const_cast<char*>(piece.data() + at.offset), length};
     bytes += length;
@@ -62,8 +63,7 @@ int NextRequest(std::span<const std::string_view> pieces, Position at,
 
 // Moves `at` forward over `n` bytes of `pieces`.
 void Skip(std::span<const std::string_view> pieces, size_t n, Position& at) {
-  while (at.piece < pieces.size() &&
-         n >= pieces[at.piece].size() - at.offset) {
+  while (at.piece < pieces.size() && n >= pieces[at.piece].size() - at.offset) {
     n -= pieces[at.piece].size() - at.offset;
     ++at.piece, at.offset = 0;
   }

@@ -206,9 +206,9 @@ int TwoDigits(const char* p) {
 // The shape that date texts take most often, "YYYY-MM-DD hh:mm:ss" with one
 // blank or a "T" between date and time, read at once, digits at their
 // places. Only the third and fourth forms take such a text: the first two
-// need an offset behind the seconds, and no later form has seconds. Gives false, having
-// decided nothing, for any other text and for values that those forms would
-// refuse; the forms then decide.
+// need an offset behind the seconds, and no later form has seconds. Gives
+// false, having decided nothing, for any other text and for values that those
+// forms would refuse; the forms then decide.
 bool ReadPlainDateTime(std::string_view text, TimestampParts* parts) {
   const char* t = text.data();
   if (text.size() != 19 || t[4] != '-' || t[7] != '-' ||

@@ -56,13 +56,12 @@ TEST(ClientDatabaseTest, SendsTheThreePragmasThenTheVersionQueryOnly) {
   sqlite3_reset_auto_extension();
   ASSERT_TRUE(opened.ok()) << opened.error().text();
   EXPECT_EQ(capture.Text(), "");
-  EXPECT_EQ(TracedStatements(),
-            (std::vector<std::string>{
-                "PRAGMA busy_timeout = 5000;",
-                "PRAGMA locking_mode = NORMAL;",
-                "PRAGMA synchronous = NORMAL;",
-                "select sqlite_version()",
-            }));
+  EXPECT_EQ(TracedStatements(), (std::vector<std::string>{
+                                    "PRAGMA busy_timeout = 5000;",
+                                    "PRAGMA locking_mode = NORMAL;",
+                                    "PRAGMA synchronous = NORMAL;",
+                                    "select sqlite_version()",
+                                }));
   CloseDatabase(opened.value());
 }
 

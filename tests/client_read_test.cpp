@@ -97,7 +97,8 @@ TEST(ClientReadTest, MissingTableLeavesTheListUnsetWithOneError) {
 
 TEST(ClientReadTest, EmptyTableGivesASetEmptyListAndNoEntry) {
   TempDir dir;
-  CreateDatabase(dir.File("db"), "CREATE TABLE clients(id INTEGER, name TEXT);");
+  CreateDatabase(dir.File("db"),
+                 "CREATE TABLE clients(id INTEGER, name TEXT);");
   const ReadOutcome read = ReadAll(dir.File("db"));
   ASSERT_TRUE(read.list.is_set());
   EXPECT_TRUE(read.list.records().empty());
@@ -155,9 +156,10 @@ TEST(ClientReadTest, TextsOfManyRowsStayIntact) {
 
 TEST(ClientReadTest, FailingConversionsAreJoinedInRowOrder) {
   TempDir dir;
-  CreateDatabase(dir.File("db"),
-                 "CREATE TABLE clients(id INTEGER, bytes_used_files TEXT);"
-                 "INSERT INTO clients VALUES (1, 'abc'), (2, '7'), (3, 'abc');");
+  CreateDatabase(
+      dir.File("db"),
+      "CREATE TABLE clients(id INTEGER, bytes_used_files TEXT);"
+      "INSERT INTO clients VALUES (1, 'abc'), (2, '7'), (3, 'abc');");
   const ReadOutcome read = ReadAll(dir.File("db"));
   const std::string one =
       "sql: Scan error on column index 1, name \"bytes_used_files\": "
@@ -184,12 +186,13 @@ TEST(ClientReadTest, DamagedPageKeepsTheRowsReadBeforeIt) {
   TempDir dir;
   const std::string path = dir.File("db");
   // One row per leaf page, so that the fourth leaf holds the fourth row.
-  CreateDatabase(path,
-                 "PRAGMA page_size = 512;"
-                 "CREATE TABLE clients(id INTEGER, name TEXT);"
-                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
-                 "FROM n WHERE i < 6)"
-                 " INSERT INTO clients SELECT i, printf('%.400c', 'x') FROM n;");
+  CreateDatabase(
+      path,
+      "PRAGMA page_size = 512;"
+      "CREATE TABLE clients(id INTEGER, name TEXT);"
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+      "FROM n WHERE i < 6)"
+      " INSERT INTO clients SELECT i, printf('%.400c', 'x') FROM n;");
   int fourth_leaf = 0;
   {
     sqlite3* db = nullptr;

@@ -99,23 +99,38 @@ TEST(DiagnosticLogTest, StatementEntries) {
     std::vector<std::string_view> errors;
     std::string_view want_after_header;  // empty: no entry at all
   } cases[] = {
-      {"error", 14'000, 0, {"no such table: clients"},
+      {"error",
+       14'000,
+       0,
+       {"no such table: clients"},
        "\x1b[31;1mquillotrax/main.cpp:42 \x1b[35;1mno such table: "
        "clients\n\x1b[0m\x1b[33m[0.014ms] \x1b[34;1m[rows:0]\x1b[0m "
        "SELECT * FROM `clients`\n"},
-      {"errors joined", 0, 2, {"first\nsecond", "third"},
+      {"errors joined",
+       0,
+       2,
+       {"first\nsecond", "third"},
        "\x1b[31;1mquillotrax/main.cpp:42 \x1b[35;1mfirst\nsecond; "
        "third\n\x1b[0m\x1b[33m[0.000ms] \x1b[34;1m[rows:2]\x1b[0m "
        "SELECT * FROM `clients`\n"},
-      {"error wins over slow", 5'000'123'456, 0, {"database is locked"},
+      {"error wins over slow",
+       5'000'123'456,
+       0,
+       {"database is locked"},
        "\x1b[31;1mquillotrax/main.cpp:42 \x1b[35;1mdatabase is "
        "locked\n\x1b[0m\x1b[33m[5000.123ms] \x1b[34;1m[rows:0]\x1b[0m "
        "SELECT * FROM `clients`\n"},
-      {"slow", 250'123'456, 3, {},
+      {"slow",
+       250'123'456,
+       3,
+       {},
        "\x1b[32mquillotrax/main.cpp:42 \x1b[33mSLOW SQL >= "
        "200ms\n\x1b[0m\x1b[31;1m[250.123ms] \x1b[33m[rows:3]\x1b[35m "
        "SELECT * FROM `clients`\x1b[0m\n"},
-      {"just slow", 200'000'001, 1, {},
+      {"just slow",
+       200'000'001,
+       1,
+       {},
        "\x1b[32mquillotrax/main.cpp:42 \x1b[33mSLOW SQL >= "
        "200ms\n\x1b[0m\x1b[31;1m[200.000ms] \x1b[33m[rows:1]\x1b[35m "
        "SELECT * FROM `clients`\x1b[0m\n"},

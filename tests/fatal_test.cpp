@@ -23,7 +23,8 @@ TEST(FatalTest, TerminateReportsAndExitsWithStatusTwo) {
         InstallFatalFaultHandlers();
         std::terminate();
       },
-      ::testing::ExitedWithCode(2), "fatal error: unrecoverable runtime fault\n");
+      ::testing::ExitedWithCode(2),
+      "fatal error: unrecoverable runtime fault\n");
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "tests/fixture_db.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -70,6 +70,8 @@ StdoutCapture::~StdoutCapture() {
   close(saved_stdout_);
 }
 
-std::string StdoutCapture::Text() const { return ReadFile(dir_.File("stdout")); }
+std::string StdoutCapture::Text() const {
+  return ReadFile(dir_.File("stdout"));
+}
 
 }  // namespace quillotrax::testing

@@ -329,9 +329,9 @@ TEST(EncodeClientListTest, RecordsInListOrderEqualOnesBoth) {
   records[2].Id = 2;
   const std::string with_id =
       zero.substr(std::string_view(R"({"id":0)").size());
-  EXPECT_EQ(EncodeRecords(records),
-            R"([{"id":2)" + with_id + R"(,{"id":1)" + with_id + R"(,{"id":2)" +
-                with_id + "]");
+  EXPECT_EQ(EncodeRecords(records), R"([{"id":2)" + with_id + R"(,{"id":1)" +
+                                        with_id + R"(,{"id":2)" + with_id +
+                                        "]");
 }
 
 // Texts too long to be written at once are written in pieces, within the

@@ -82,14 +82,19 @@ enum ChildStep : int {
   kAddressSpace,
   kExecute,
 };
-constexpr const char* kStepNames[] = {
-    "unshare",          "write /proc/self/setgroups",
-    "write uid_map",    "write gid_map",
-    "make / private",   "bind-mount /usr/local",
-    "setgroups",        "setgid",
-    "setuid",           "set up SIGPIPE",
-    "wire descriptors", "limit the address space",
-    "execute the binary"};
+constexpr const char* kStepNames[] = {"unshare",
+                                      "write /proc/self/setgroups",
+                                      "write uid_map",
+                                      "write gid_map",
+                                      "make / private",
+                                      "bind-mount /usr/local",
+                                      "setgroups",
+                                      "setgid",
+                                      "setuid",
+                                      "set up SIGPIPE",
+                                      "wire descriptors",
+                                      "limit the address space",
+                                      "execute the binary"};
 
 // Everything the child needs, prepared before the fork: the child makes
 // system calls only, and allocates nothing.
@@ -102,7 +107,7 @@ struct ChildPlan {
   bool unprivileged;
   mode_t umask;
   SigpipeAtStart sigpipe;
-  rlim_t address_space_limit;  // 0: none
+  rlim_t address_space_limit;          // 0: none
   int stdin_fd, stdout_fd, stderr_fd;  // stdout_fd < 0: descriptor 1 closed
   int report_fd;
   std::string uid_map, gid_map;

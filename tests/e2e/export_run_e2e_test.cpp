@@ -356,7 +356,7 @@ struct ExportCase {
   RunOptions run;
   // The whole standard output, masked; null where it cannot be read.
   std::string (*expected_stdout)() = nullptr;
-  int signal = 0;       // 0: the process exits with `exit_status`
+  int signal = 0;  // 0: the process exits with `exit_status`
   int exit_status = 0;
   std::string_view stderr_prefix;  // what standard error begins with
   // The database file that the run creates, empty, with this mode; 0 when
