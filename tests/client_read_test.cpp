@@ -10,6 +10,7 @@
 
 #include "src/time_text.h"
 #include "tests/fixture_db.h"
+#include "tests/masked_entries.h"
 #include "tests/record_copies.h"
 
 namespace quillotrax {
@@ -47,25 +48,10 @@ ReadOutcome ReadAll(const std::string& path) {
   return outcome;
 }
 
-// The statement error entry after its 22-byte header, with the elapsed time
-// masked as "[*ms] ".
-std::string MaskedEntry(const std::string& out) {
-  if (out.size() < 22) return out;
-  std::string entry = out.substr(22);
-  const size_t open = entry.find("\x1b[33m[");
-  const size_t close = entry.find("ms] ", open);
-  if (open != std::string::npos && close != std::string::npos) {
-    entry.replace(open + 6, close - open - 6, "*");
-  }
-  return entry;
-}
-
-// The statement error entry of the read at kReadCall, masked as MaskedEntry
-// masks it.
+// The statement error entry of the read at kReadCall, masked.
 std::string ErrorEntry(std::string_view errors, int64_t rows) {
-  return "\x1b[31;1mquillotrax/main.cpp:40 \x1b[35;1m" + std::string(errors) +
-         "\n\x1b[0m\x1b[33m[*ms] \x1b[34;1m[rows:" + std::to_string(rows) +
-         "]\x1b[0m SELECT * FROM `clients`\n";
+  return testing::MaskedStatementErrorEntry("quillotrax/main.cpp:40", errors,
+                                            rows);
 }
 
 TEST(ClientReadTest, StatementQuotesTheTableName) {
@@ -92,7 +78,8 @@ TEST(ClientReadTest, MissingTableLeavesTheListUnsetWithOneError) {
   const ReadOutcome read = ReadAll(dir.File("db"));
   EXPECT_FALSE(read.list.is_set());
   EXPECT_EQ(read.errors.text(), "no such table: clients");
-  EXPECT_EQ(MaskedEntry(read.out), ErrorEntry("no such table: clients", 0));
+  EXPECT_EQ(testing::MaskVolatileFields(read.out),
+            ErrorEntry("no such table: clients", 0));
 }
 
 TEST(ClientReadTest, EmptyTableGivesASetEmptyListAndNoEntry) {
@@ -171,7 +158,8 @@ TEST(ClientReadTest, FailingConversionsAreJoinedInRowOrder) {
   // A failing row keeps what the columns before the failing one gave.
   EXPECT_EQ(read.list.records()[0].Id, 1);
   EXPECT_EQ(read.list.records()[1].BytesUsedFiles, 7);
-  EXPECT_EQ(MaskedEntry(read.out), ErrorEntry(one + "; " + one, 3));
+  EXPECT_EQ(testing::MaskVolatileFields(read.out),
+            ErrorEntry(one + "; " + one, 3));
 }
 
 // Overwrites page `page` (counted from 1) of the file with garbage.
@@ -218,7 +206,7 @@ TEST(ClientReadTest, DamagedPageKeepsTheRowsReadBeforeIt) {
   ASSERT_EQ(read.list.records().size(), 3u);
   EXPECT_EQ(read.list.records()[2].Id, 3);
   EXPECT_EQ(read.errors.text(), "database disk image is malformed");
-  EXPECT_EQ(MaskedEntry(read.out),
+  EXPECT_EQ(testing::MaskVolatileFields(read.out),
             ErrorEntry("database disk image is malformed", 3));
 }
 
@@ -246,7 +234,8 @@ TEST(ClientReadTest, LockHeldPastTheBusyTimeoutGivesASetEmptyList) {
   EXPECT_TRUE(list.records().empty());
   EXPECT_EQ(errors.text(), "database is locked");
   EXPECT_GE(waited, std::chrono::milliseconds(4900));
-  EXPECT_EQ(MaskedEntry(capture.Text()), ErrorEntry("database is locked", 0));
+  EXPECT_EQ(testing::MaskVolatileFields(capture.Text()),
+            ErrorEntry("database is locked", 0));
 }
 
 }  // namespace

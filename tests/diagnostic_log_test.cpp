@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/fixture_db.h"
+#include "tests/masked_entries.h"
 
 namespace quillotrax {
 namespace {
@@ -155,13 +156,9 @@ TEST(DiagnosticLogTest, LogErrorWritesOneEntryToStandardOutput) {
   testing::StdoutCapture capture;
   LogError(kRead, "failed to initialize database, got error ",
            "file is not a database");
-  const std::string out = capture.Text();
-  ASSERT_GE(out.size(), 22u);
-  EXPECT_EQ(out.substr(0, 2), "\r\n");
-  EXPECT_EQ(out.substr(22),
-            "\x1b[35mquillotrax/main.cpp:42\n\x1b[0m\x1b[31m[error] "
-            "\x1b[0mfailed to initialize database, got error file is not a "
-            "database\n");
+  EXPECT_EQ(testing::MaskVolatileFields(capture.Text()),
+            testing::MaskedOpenFailureEntry("quillotrax/main.cpp:42",
+                                            "file is not a database"));
 }
 
 TEST(DiagnosticLogTest, LogStatementWritesNothingForAQuickCleanRead) {
@@ -174,7 +171,8 @@ TEST(DiagnosticLogTest, LogStatementMeasuresFromTheStartTime) {
   testing::StdoutCapture capture;
   LogStatement(kRead, MonotonicClock::now() - std::chrono::seconds(1),
                kStatement, 5, CollectedError());
-  EXPECT_NE(capture.Text().find("SLOW SQL >= 200ms"), std::string::npos);
+  EXPECT_EQ(testing::MaskVolatileFields(capture.Text()),
+            testing::MaskedSlowStatementEntry("quillotrax/main.cpp:42", 5));
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/masked_entries.h"
+
 namespace quillotrax::e2e {
 
 // Where the database lies below the directory that stands in for /usr/local.
@@ -76,13 +78,10 @@ bool UnderCi();
 const std::string& OpenCallPosition();
 const std::string& ReadCallPosition();
 
-// `out` with the parts that change from run to run replaced: each entry
-// header's date and time by "YYYY/MM/DD hh:mm:ss " and each elapsed time
-// piece by "[N.NNNms] ". Neither can occur in the JSON text, which holds no
-// raw carriage return or escape character.
-std::string MaskVolatileFields(std::string_view out);
+using testing::MaskVolatileFields;
 
-// The entries, masked as MaskVolatileFields masks them.
+// The entries of the tool's own open and read calls, masked as
+// MaskVolatileFields masks them.
 std::string OpenFailureEntry(std::string_view error_text);
 std::string StatementErrorEntry(std::string_view errors, int64_t rows);
 std::string SlowStatementEntry(int64_t rows);
