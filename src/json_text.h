@@ -22,8 +22,6 @@ class ClientList final : public ClientSink {
   // Writes the object of `record`, behind "[" or ",".
   void Add(const ClientsInfo& record) override;
 
-  bool is_set() const { return set_; }
-
  private:
   friend BlockText EncodeClientList(ClientList&& list);
 
