@@ -45,7 +45,7 @@ int main() {
   }
   const BlockText json = EncodeClientList(std::move(clients));
   (void)WriteOutput(json.Pieces());
-  // The process ends at once: the connection, the records and the text are
-  // released by its end, not one by one, and nothing is closed first.
+  // The process ends at once: the connection and the text are released by
+  // its end, and nothing is closed first.
   _exit(0);
 }
