@@ -15,10 +15,8 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,21 +34,12 @@ constexpr size_t kNumberBytes = 32;
 
 // Copies `bytes` between quotation marks.
 void PutQuoted(const void* bytes, int size, BlockText& text) {
-  const size_t n = size > 0 ? static_cast<size_t>(size) : 0;
-  size_t done = 0;
-  char* p = text.Room(1);
-  *p++ = '"';
-  text.Advance(p);
-  while (done < n) {
-    const size_t piece = std::min(n - done, BlockText::kLargestRoom);
-    p = text.Room(piece);
-    std::memcpy(p, static_cast<const char*>(bytes) + done, piece);
-    text.Advance(p + piece);
-    done += piece;
+  text.Append("\"");
+  if (size > 0) {
+    text.Append(std::string_view(static_cast<const char*>(bytes),
+                                 static_cast<size_t>(size)));
   }
-  p = text.Room(1);
-  *p++ = '"';
-  text.Advance(p);
+  text.Append("\"");
 }
 
 // Writes an integer or a double in its shortest decimal form.
