@@ -18,9 +18,11 @@
 # Every run writes its standard output to /dev/null; each figure is the median
 # of several rounds after one warm-up round. It prints the medians, the
 # ratios (and that of the fastest runs of quillotrax and the memory floor,
-# which a busy machine disturbs least), quillotrax's peak resident set size against the size of its
-# output, and whether the targets are met, on the 200,000- and 1,000,000-row
-# tables:
+# which a busy machine disturbs least), quillotrax's peak resident set size
+# against the size of its output, each program's median wall, user and system
+# time side by side (so that a cost in the kernel, such as fresh memory, shows
+# at once), and whether the targets are met, on the 200,000- and
+# 1,000,000-row tables:
 #   quillotrax <= 1.25 x memory floor, <= 0.95 x sqlite3 -json,
 #   peak RSS <= 1.15 x output;
 # and on the 10-row table, start to exit no slower than sqlite3 -json.
@@ -68,7 +70,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 verdict() { awk -v a="$1" -v b="$2" 'BEGIN { print (a <= b ? "met" : "MISSED") }'; }
 
 declare -A q_time step_time memory_time sqlite_time q_rss q_bytes sqlite_bytes
-declare -A q_min memory_min
+declare -A q_min memory_min cpu_times
 
 for rows in "${sizes[@]}"; do
   stand_in="$out/clients-$rows"
@@ -93,23 +95,29 @@ assert len(records) == int(sys.argv[1]) and all(len(r) == 22 for r in records), 
   q_bytes[$rows]=$(in_namespace "$stand_in" "$build/quillotrax" | wc -c)
   sqlite_bytes[$rows]=$(sqlite3 -readonly -json "$db" 'SELECT * FROM `clients`' | wc -c)
 
-  # One line per command, in this order: median, min, max, peak RSS (KiB).
+  # One line per command, in this order: median, min, max, peak RSS (KiB),
+  # median user and system CPU time.
   mapfile -t lines < <(in_namespace "$stand_in" "$build/bench/time_runs" \
     "$runs" "$build/quillotrax" \
     :: "$build/bench/step_floor" "$db" \
     :: "$build/bench/memory_floor" "$db" \
     :: sqlite3 -readonly -json "$db" 'SELECT * FROM `clients`')
-  read -r median fastest _ rss <<<"${lines[0]}"
+  read -r median fastest _ rss _ <<<"${lines[0]}"
   q_time[$rows]=$median
   q_min[$rows]=$fastest
   q_rss[$rows]=$((rss * 1024))
-  read -r median _ _ _ <<<"${lines[1]}"
+  read -r median _ _ _ _ <<<"${lines[1]}"
   step_time[$rows]=$median
-  read -r median fastest _ _ <<<"${lines[2]}"
+  read -r median fastest _ _ _ <<<"${lines[2]}"
   memory_time[$rows]=$median
   memory_min[$rows]=$fastest
-  read -r median _ _ _ <<<"${lines[3]}"
+  read -r median _ _ _ _ <<<"${lines[3]}"
   sqlite_time[$rows]=$median
+  # "wall user sys" of each command, for the table of CPU times.
+  for i in 0 1 2 3; do
+    read -r median _ _ _ user sys <<<"${lines[$i]}"
+    cpu_times[$rows,$i]="$median $user $sys"
+  done
 done
 
 echo
@@ -126,6 +134,18 @@ for rows in "${sizes[@]}"; do
     "$(ratio "${q_time[$rows]}" "${sqlite_time[$rows]}")" \
     "${q_rss[$rows]}" "${q_bytes[$rows]}" \
     "$(ratio "${q_rss[$rows]}" "${q_bytes[$rows]}")"
+done
+
+echo
+echo "wall / user / system seconds (medians):"
+printf '%9s %26s %26s %26s %26s\n' rows quillotrax "step floor" "mem floor" sqlite3
+for rows in "${sizes[@]}"; do
+  printf '%9s' "$rows"
+  for i in 0 1 2 3; do
+    read -r wall user sys <<<"${cpu_times[$rows,$i]}"
+    printf ' %8.4f /%7.4f /%7.4f' "$wall" "$user" "$sys"
+  done
+  printf '\n'
 done
 
 echo

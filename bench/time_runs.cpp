@@ -32,6 +32,8 @@ namespace {
 
 struct Run {
   double seconds;
+  double user_seconds;
+  double sys_seconds;
   long peak_rss_kib;
   bool ok;
 };
@@ -39,8 +41,14 @@ struct Run {
 struct Command {
   std::vector<char*> argv;  // ends with a null pointer
   std::vector<double> seconds;
+  std::vector<double> user_seconds;
+  std::vector<double> sys_seconds;
   long peak_rss_kib = 0;
 };
+
+double Seconds(const timeval& time) {
+  return static_cast<double>(time.tv_sec) + time.tv_usec * 1e-6;
+}
 
 double Now() {
   timespec now;
@@ -59,7 +67,7 @@ Run RunOnce(char** command) {
     std::perror(command[0]);
     _exit(127);
   }
-  if (child < 0) return {0, 0, false};
+  if (child < 0) return {0, 0, 0, 0, false};
   int status = 0;
   rusage usage = {};
   while (wait4(child, &status, 0, &usage) < 0) {
@@ -70,7 +78,8 @@ Run RunOnce(char** command) {
     std::fprintf(stderr, "time_runs: %s failed (status %d)\n", command[0],
                  status);
   }
-  return {seconds, usage.ru_maxrss, ok};
+  return {seconds, Seconds(usage.ru_utime), Seconds(usage.ru_stime),
+          usage.ru_maxrss, ok};
 }
 
 // The order of the commands in round `round`: 0, 1, n-1, 2, n-2, ... shifted
@@ -127,14 +136,17 @@ int main(int argc, char** argv) {
       const Run run = RunOnce(command.argv.data());
       if (!run.ok) return 1;
       command.seconds.push_back(run.seconds);
+      command.user_seconds.push_back(run.user_seconds);
+      command.sys_seconds.push_back(run.sys_seconds);
       command.peak_rss_kib = std::max(command.peak_rss_kib, run.peak_rss_kib);
     }
   }
   for (const Command& command : commands) {
     const auto [min, max] =
         std::minmax_element(command.seconds.begin(), command.seconds.end());
-    std::printf("%.6f %.6f %.6f %ld\n", Median(command.seconds), *min, *max,
-                command.peak_rss_kib);
+    std::printf("%.6f %.6f %.6f %ld %.6f %.6f\n", Median(command.seconds), *min,
+                *max, command.peak_rss_kib, Median(command.user_seconds),
+                Median(command.sys_seconds));
   }
   return 0;
 }
