@@ -4,7 +4,6 @@
 #include <sys/mman.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -14,7 +13,6 @@ namespace quillotrax {
 namespace {
 
 constexpr size_t kPageBytes = size_t{4} << 10;
-constexpr size_t kHugePageBytes = size_t{2} << 20;
 // The first block is small, so that a short text costs little; each later
 // one is as large as the text so far, up to the largest.
 constexpr size_t kFirstBlockBytes = size_t{64} << 10;
@@ -30,30 +28,24 @@ size_t RoundUp(size_t n, size_t multiple) {
   DieOfFatalFault("fatal error: out of memory for the output text\n");
 }
 
-// Maps `size` bytes of fresh memory; blocks of huge-page size and more are
-// aligned to huge pages and ask for them.
+// Maps `size` bytes of fresh memory, in small pages whatever the host's
+// default: huge pages cost far more where the host has not yet backed the
+// memory, as on a freshly started virtual host. There, 600 MB took 1.68 s in
+// huge pages asked for against 0.45 s in small ones (0.18 s against 0.20 s
+// once the host's memory was warm); huge pages given unasked took 1.22 s
+// fresh and 0.17 s warm, small ones 0.81 s and 0.24 s.
 char* MapBlock(size_t size) {
-  const bool huge = size >= kHugePageBytes;
-  const size_t slack = huge ? kHugePageBytes : 0;
-  void* mapped = mmap(nullptr, size + slack, PROT_READ | PROT_WRITE,
+  void* mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE,
                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) OutOfMemory();
-  char* base = static_cast<char*>(mapped);
-  if (huge) {
-    const auto address = reinterpret_cast<uintptr_t>(base);
-    char* aligned = base + (RoundUp(address, kHugePageBytes) - address);
-    if (aligned != base) munmap(base, static_cast<size_t>(aligned - base));
-    char* end = aligned + size;
-    const size_t after = static_cast<size_t>(base + size + slack - end);
-    if (after != 0) munmap(end, after);
-    base = aligned;
-    (void)madvise(base, size, MADV_HUGEPAGE);  // a hint; may be refused
-  }
-  return base;
+  (void)madvise(mapped, size, MADV_NOHUGEPAGE);  // a hint; may be refused
+  return static_cast<char*>(mapped);
 }
 
 // Makes the pages of [start, start + size) present and writable in one call.
 // Where the system cannot do that, each page comes on its first write.
+// Made present 2 MiB at a time, 600 MB took 0.20 s against 0.24 s page by
+// page on a warm host, 0.45 s against 0.53 s on a fresh one.
 void MakePresent(char* start, size_t size) {
   static bool unsupported = false;
   if (unsupported || madvise(start, size, MADV_POPULATE_WRITE) == 0) return;
@@ -134,8 +126,7 @@ void BlockText::BeginBlock(size_t n) {
     for (const Block& block : blocks_) text_bytes += block.used;
   }
   size_t size = std::clamp(text_bytes, kFirstBlockBytes, kLargestBlockBytes);
-  size = RoundUp(std::max(size, n),
-                 size >= kHugePageBytes ? kHugePageBytes : kPageBytes);
+  size = RoundUp(std::max(size, n), kPageBytes);
   char* base = MapBlock(size);
   blocks_.push_back({base, size, 0});
   end_ = ready_end_ = base;

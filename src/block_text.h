@@ -2,12 +2,17 @@
 // that never move: what is written stays where it was written until the text
 // is destroyed, so the text is never copied as it grows.
 //
-// Blocks are mapped from the system as the text needs them, each about as
-// large as the text so far, and their pages are made present ahead of the
-// writer a few megabytes at a time, in one system call each, instead of one
-// fault per page. Blocks of 2 MiB and more ask for huge pages. Running out of
-// memory is a fatal fault: the process ends with status 2, having written
-// nothing of the text.
+// Blocks are mapped from the system in small pages as the text needs them,
+// each about as large as the text so far (64 KiB to 256 MiB), and their
+// pages are made present a little ahead of the writer, 2 MiB per system
+// call, instead of one fault per page; the unused end of a block takes no
+// memory.
+//
+// Running out of memory is a fatal fault: when the system refuses a block or
+// its pages at once, the process ends with status 2 and a message on
+// standard error, having written nothing of the text. Where the system
+// promises memory that it cannot give later (overcommit), its own
+// out-of-memory handling ends the process instead.
 #ifndef QUILLOTRAX_SRC_BLOCK_TEXT_H_
 #define QUILLOTRAX_SRC_BLOCK_TEXT_H_
 
@@ -19,7 +24,7 @@ namespace quillotrax {
 
 class BlockText {
  public:
-  // The most room one Room() call may ask for.
+  // The most room that the writers ask for at once (see Room()).
   static constexpr size_t kLargestRoom = size_t{1} << 20;
 
   BlockText() = default;
@@ -29,9 +34,12 @@ class BlockText {
   BlockText& operator=(const BlockText&) = delete;
   ~BlockText();
 
-  // At least `n` (at most kLargestRoom) writable bytes at the end of the
-  // text, in one piece; a pointer to the first. What lies there is not part
-  // of the text until Advance() claims it.
+  // At least `n` writable bytes at the end of the text, in one piece; a
+  // pointer to the first. What lies there is not part of the text until
+  // Advance() claims it. When the current block has less room left, a new
+  // block of at least `n` bytes begins and the old block's rest stays unused
+  // (up to 2 MiB of it made present already); the writers therefore ask for
+  // at most kLargestRoom at a time.
   char* Room(size_t n) {
     if (static_cast<size_t>(ready_end_ - end_) < n) return MakeRoom(n);
     return end_;

@@ -28,11 +28,14 @@ std::string SelectAllStatement();
 //  - When the statement cannot start: `list` is not started; one error.
 //  - Otherwise `list` is started, and gets one record per delivered row, in
 //    delivery order, as soon as the row is read, also a row whose conversion
-//    failed (with the fields it filled before the failing one); a failing
-//    step ends the read, after the rows before it.
-// The errors of the read (conversions in row order, then the step's) are
-// returned and reported, with the elapsed time and the row count, through
-// LogStatement for the call at `where`.
+//    failed (with the fields it filled before the failing one). A failing
+//    step ends the read after the rows before it; so does a row whose values
+//    SQLite cannot hand out for lack of memory, which is then neither counted
+//    nor added ("out of memory").
+// The errors of the read (conversions in row order, then the one that ended
+// it early) are returned and reported, with the row count and the elapsed
+// time, through LogStatement for the call at `where`. The elapsed time is
+// the read's own: the time `list` takes to add the records is left out.
 CollectedError FindAllClients(const ClientDatabase& database, ClientSink& list,
                               SourcePosition where = SourcePosition::Current());
 

@@ -73,12 +73,15 @@ ColumnValue ReadInteger(sqlite3_stmt* statement, int column,
 
 // The length first, then the pointer: asking for the length converts the
 // text to UTF-8 where the database holds UTF-16, and the pointer then names
-// that converted text.
-ColumnValue ReadText(sqlite3_stmt* statement, int column,
-                     ColumnReading reading) {
+// that converted text. SQLite gives a null pointer only when it could not
+// allocate that text (an empty text is a valid pointer too); the value is
+// then unknown, and is not given.
+std::optional<ColumnValue> ReadText(sqlite3_stmt* statement, int column,
+                                    ColumnReading reading) {
   const int size = sqlite3_column_bytes(statement, column);
-  const std::string_view text =
-      SqliteBytes(sqlite3_column_text(statement, column), size);
+  const unsigned char* data = sqlite3_column_text(statement, column);
+  if (data == nullptr) return std::nullopt;
+  const std::string_view text = SqliteBytes(data, size);
   if (reading == ColumnReading::kDate) return PointInTimeFromText(text);
   return TextValue{text};
 }
@@ -119,8 +122,8 @@ std::vector<ColumnReading> ReadDeclaredTypes(sqlite3_stmt* statement) {
   return readings;
 }
 
-ColumnValue ReadColumnValue(sqlite3_stmt* statement, int column,
-                            ColumnReading reading) {
+std::optional<ColumnValue> ReadColumnValue(sqlite3_stmt* statement, int column,
+                                           ColumnReading reading) {
   switch (sqlite3_column_type(statement, column)) {
     case SQLITE_INTEGER:
       return ReadInteger(statement, column, reading);

@@ -6,11 +6,14 @@
 // time; a column declared "boolean" gives integers as truth values; every
 // other value is given as SQLite stores it. Texts and bytes are views of
 // SQLite's own buffers for the row, with no copy: they stay valid only until
-// the statement is stepped again, reset or released.
+// the statement is stepped again, reset or released. A text that SQLite
+// cannot hand out for lack of memory gives no value at all, never an empty
+// or partial one.
 #ifndef QUILLOTRAX_SRC_COLUMN_VALUE_H_
 #define QUILLOTRAX_SRC_COLUMN_VALUE_H_
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -53,12 +56,17 @@ ColumnReading ReadingForDeclaredType(std::string_view declared_type);
 std::vector<ColumnReading> ReadDeclaredTypes(sqlite3_stmt* statement);
 
 // The value of column `column` of the row that `statement` has just
-// delivered, read as `reading` says. Never fails. Must be called before the
-// statement is stepped again, reset or released, and at most once per column
-// and row. A text or blob value views SQLite's buffer, which stays valid
-// until the statement moves on; the caller copies what it keeps longer.
-ColumnValue ReadColumnValue(sqlite3_stmt* statement, int column,
-                            ColumnReading reading);
+// delivered, read as `reading` says. Must be called before the statement is
+// stepped again, reset or released, and at most once per column and row. A
+// text or blob value views SQLite's buffer, which stays valid until the
+// statement moves on; the caller copies what it keeps longer.
+//
+// Gives nothing when SQLite cannot hand out a text for lack of memory (it
+// gives a null pointer for it, as when it converts the text of a UTF-16
+// database): the value is then unknown, and sqlite3_errcode on the
+// statement's connection says SQLITE_NOMEM. Every other value is read.
+std::optional<ColumnValue> ReadColumnValue(sqlite3_stmt* statement, int column,
+                                           ColumnReading reading);
 
 }  // namespace quillotrax
 

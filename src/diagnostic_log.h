@@ -58,7 +58,7 @@ void AppendEntryHeader(const LocalDateTime& now, std::string& out);
 void AppendElapsedMilliseconds(std::chrono::nanoseconds elapsed,
                                std::string& out);
 
-// The whole open-failure entry for `message` (the filled format).
+// The whole open-failure entry, whose text after "[error] " is `message`.
 std::string OpenFailureEntry(const LocalDateTime& now, SourcePosition where,
                              std::string_view message);
 
@@ -76,10 +76,12 @@ void LogError(SourcePosition where, std::string_view message,
               std::string_view error_text);
 
 // Reports a finished read that started at `start`: writes the entry of
-// StatementEntry, if any, measuring the elapsed time first.
+// StatementEntry, if any. Its elapsed time is measured first, as the time
+// since `start` less `excluded`, the time the read spent on work that is not
+// its own (handing its records on to be encoded).
 void LogStatement(SourcePosition where, MonotonicClock::time_point start,
-                  std::string_view statement, int64_t rows,
-                  const CollectedError& errors);
+                  MonotonicClock::duration excluded, std::string_view statement,
+                  int64_t rows, const CollectedError& errors);
 
 }  // namespace quillotrax
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "src/time_text.h"
@@ -139,6 +140,35 @@ TEST(ClientReadTest, TextsOfManyRowsStayIntact) {
     ASSERT_EQ(record.Virtualmain, std::to_string(i * 7));
     ASSERT_EQ(record.Uid, "u" + std::to_string(i));
   }
+}
+
+// A sink that takes its time over every record, as encoding it into fresh
+// memory can.
+class SlowSink final : public ClientSink {
+ public:
+  void Start() override {}
+  void Add(const ClientsInfo&) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  }
+};
+
+// The elapsed time is the read's own: records that take 300 ms to hand on
+// leave a quick read unreported.
+TEST(ClientReadTest, TimeTheSinkTakesIsNotTheReads) {
+  TempDir dir;
+  CreateDatabase(dir.File("db"),
+                 "CREATE TABLE clients(id INTEGER);"
+                 "INSERT INTO clients VALUES (1), (2);");
+  ClientDatabase database = Open(dir.File("db"));
+  StdoutCapture capture;
+  SlowSink sink;
+  const auto start = std::chrono::steady_clock::now();
+  const CollectedError errors = FindAllClients(database, sink, kReadCall);
+  const auto took = std::chrono::steady_clock::now() - start;
+  CloseDatabase(database);
+  EXPECT_FALSE(errors.present());
+  EXPECT_GE(took, std::chrono::milliseconds(300));
+  EXPECT_EQ(capture.Text(), "");
 }
 
 TEST(ClientReadTest, FailingConversionsAreJoinedInRowOrder) {

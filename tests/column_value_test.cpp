@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <limits>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -127,7 +128,10 @@ ColumnValue ReadFirstValue(sqlite3* db, const std::string& select,
   EXPECT_EQ(sqlite3_step(statement), SQLITE_ROW) << sqlite3_errmsg(db);
   const std::vector<ColumnReading> readings = ReadDeclaredTypes(statement);
   EXPECT_EQ(readings.size(), 1u);
-  ColumnValue value = ReadColumnValue(statement, 0, readings.at(0));
+  std::optional<ColumnValue> read =
+      ReadColumnValue(statement, 0, readings.at(0));
+  EXPECT_TRUE(read.has_value()) << sqlite3_errmsg(db);
+  ColumnValue value = read.value_or(NullValue{});
   if (auto* text = std::get_if<TextValue>(&value)) {
     if (!text->bytes.empty()) {
       EXPECT_EQ(static_cast<const void*>(text->bytes.data()),

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -161,18 +162,31 @@ TEST(DiagnosticLogTest, LogErrorWritesOneEntryToStandardOutput) {
                                             "file is not a database"));
 }
 
-TEST(DiagnosticLogTest, LogStatementWritesNothingForAQuickCleanRead) {
-  testing::StdoutCapture capture;
-  LogStatement(kRead, MonotonicClock::now(), kStatement, 5, CollectedError());
-  EXPECT_EQ(capture.Text(), "");
-}
-
-TEST(DiagnosticLogTest, LogStatementMeasuresFromTheStartTime) {
-  testing::StdoutCapture capture;
-  LogStatement(kRead, MonotonicClock::now() - std::chrono::seconds(1),
-               kStatement, 5, CollectedError());
-  EXPECT_EQ(testing::MaskVolatileFields(capture.Text()),
-            testing::MaskedSlowStatementEntry("quillotrax/main.cpp:42", 5));
+// The elapsed time runs from the start time to the call, less the time
+// excluded from the read; only what remains counts against the threshold.
+TEST(DiagnosticLogTest, LogStatementMeasuresFromTheStartLessTheExcludedTime) {
+  using std::chrono::milliseconds;
+  const std::string slow =
+      testing::MaskedSlowStatementEntry("quillotrax/main.cpp:42", 5);
+  const struct {
+    const char* name;
+    milliseconds since_start;
+    milliseconds excluded;
+    std::string want;
+  } cases[] = {
+      {"quick", milliseconds(0), milliseconds(0), ""},
+      {"slow", milliseconds(1000), milliseconds(0), slow},
+      {"slow only by excluded time", milliseconds(1000), milliseconds(900), ""},
+      {"slow beyond excluded time", milliseconds(1000), milliseconds(500),
+       slow},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::StdoutCapture capture;
+    LogStatement(kRead, MonotonicClock::now() - c.since_start, c.excluded,
+                 kStatement, 5, CollectedError());
+    EXPECT_EQ(testing::MaskVolatileFields(capture.Text()), c.want);
+  }
 }
 
 }  // namespace
