@@ -5,10 +5,11 @@
 // NORMAL, synchronous NORMAL) and "select sqlite_version()"; nothing that
 // writes. A database whose file, or journal, log or shared-memory file, is a
 // FIFO or a device when the open begins is refused before SQLite opens
-// anything, so that the open does not wait for a FIFO's writer. A failed
-// open leaves no connection open and writes one error entry to the
-// diagnostic log. The handle never closes its connection: the process exit
-// releases it.
+// anything, so that the open does not wait for a FIFO's writer; so is a
+// missing or empty database beside a journal or log that holds data, which
+// SQLite would delete. A failed open leaves no connection open and writes one
+// error entry to the diagnostic log. The handle never closes its connection:
+// the process exit releases it.
 #ifndef QUILLOTRAX_SRC_CLIENT_DATABASE_H_
 #define QUILLOTRAX_SRC_CLIENT_DATABASE_H_
 
@@ -45,15 +46,29 @@ Error ReadDatabaseError(sqlite3* connection);
 // directory is writable. On failure writes the error entry for the call at
 // `where`, leaves no connection open and returns the error.
 //
-// Fails at once, creating and changing nothing, when the file at `path` or
-// one that SQLite may open beside it (`path` with "-journal", "-wal" or
-// "-shm" appended; beside the target when `path` is a symbolic link) is,
-// symbolic links followed, a FIFO or a character or block device. The
-// error's text then names that file and its kind: "unable to open database
-// file: /dir/name.db-wal is a FIFO" ("... is a character device", "... is a
-// block device"), where "/dir/name.db" is `path` with its symbolic links
-// resolved, or `path` itself when it does not exist. The error has no SQLite
-// codes.
+// Before SQLite opens anything, `path` is resolved as SQLite names the file:
+// from the root, element by element, every symbolic link followed (also a
+// last one whose target is missing; a relative target taken from the link's
+// directory), "." and ".." applied, missing elements kept. Where that fails
+// for another reason than a missing element (an element that cannot be
+// examined, more than 40 links), `path` is used as it is. Below,
+// "/dir/name.db" stands for that resolved path. The open then fails at once,
+// creating, changing and deleting nothing, with an error that has no SQLite
+// codes, when, in this order:
+// - "/dir/name.db" or one of the files beside it that SQLite may open
+//   ("/dir/name.db-journal", "-wal", "-shm") is, symbolic links followed, a
+//   FIFO or a character or block device: "unable to open database file:
+//   /dir/name.db-wal is a FIFO" ("... is a character device", "... is a
+//   block device"), naming the first such file in that order;
+// - "/dir/name.db" is missing or a regular file of 0 bytes while the regular
+//   file "/dir/name.db-journal" or "/dir/name.db-wal" (links followed) holds
+//   at least one byte, which SQLite would delete unread as belonging to no
+//   database: "unable to open database file: /dir/name.db is missing but
+//   /dir/name.db-wal holds data" ("... is empty but /dir/name.db-journal
+//   holds data"), naming the journal if it holds data, else the log.
+// A missing database with no companion, or only empty ones, is still
+// created empty. The files are only examined, never opened: a file put in
+// place or changed between that look and SQLite's open is not seen.
 Result<ClientDatabase> OpenClientDatabase(
     std::string_view path, SourcePosition where = SourcePosition::Current());
 

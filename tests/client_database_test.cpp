@@ -13,19 +13,22 @@
 #include <vector>
 
 #include "tests/fixture_db.h"
+#include "tests/masked_entries.h"
 
 namespace quillotrax {
 namespace {
 
 using testing::CloseDatabase;
 using testing::CreateDatabase;
+using testing::MaskedOpenFailureEntry;
+using testing::MaskVolatileFields;
 using testing::ReadFile;
 using testing::StdoutCapture;
 using testing::TempDir;
 using testing::WriteFile;
 
-constexpr std::string_view kEntryMessage =
-    "\x1b[31m[error] \x1b[0mfailed to initialize database, got error ";
+// The position that the tests' open calls give for the run's call.
+constexpr std::string_view kOpenCall = "quillotrax/main.cpp:7";
 
 // Every statement that any connection of this process sends, as SQLite's
 // trace hook reports it. The hook is installed on each new connection by an
@@ -79,46 +82,6 @@ TEST(ClientDatabaseTest, EmptyFileOpensAndStaysEmpty) {
   EXPECT_EQ(info.st_size, 0);
 }
 
-TEST(ClientDatabaseTest, FailedOpensReportOneEntryAndTheError) {
-  TempDir dir;
-  WriteFile(dir.File("plain"), "hello, this is no database\n");
-  ASSERT_EQ(mkdir(dir.File("folder").c_str(), 0755), 0);
-  struct Case {
-    std::string path;
-    std::string_view want;
-    int primary_code;
-    int system_errno;
-  } cases[] = {
-      {dir.File("missing/backup_server.db"),
-       "unable to open database file: no such file or directory",
-       SQLITE_CANTOPEN, ENOENT},
-      {dir.File("folder"), "unable to open database file: is a directory",
-       SQLITE_CANTOPEN, EISDIR},
-      {dir.File("plain/backup_server.db"),
-       "unable to open database file: not a directory", SQLITE_CANTOPEN,
-       ENOTDIR},
-      {dir.File("plain"), "file is not a database", SQLITE_NOTADB, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
-    StdoutCapture capture;
-    const Result<ClientDatabase> opened =
-        OpenClientDatabase(c.path, SourcePosition{"quillotrax/main.cpp", 7});
-    ASSERT_FALSE(opened.ok());
-    EXPECT_EQ(opened.error().text(), c.want);
-    EXPECT_EQ(opened.error().primary_code(), c.primary_code);
-    EXPECT_EQ(opened.error().system_errno(), c.system_errno);
-    const std::string out = capture.Text();
-    ASSERT_GE(out.size(), 22u);
-    EXPECT_EQ(out.substr(22), "\x1b[35mquillotrax/main.cpp:7\n\x1b[0m" +
-                                  std::string(kEntryMessage) +
-                                  std::string(c.want) + "\n");
-  }
-  // Nothing was created or changed on the way.
-  EXPECT_FALSE(std::filesystem::exists(dir.File("missing")));
-  EXPECT_EQ(ReadFile(dir.File("plain")), "hello, this is no database\n");
-}
-
 // Every entry below a directory, links not followed: its type and mode, and
 // its size.
 std::map<std::string, std::pair<mode_t, off_t>> ListTree(
@@ -145,6 +108,49 @@ CapturedOpen OpenCapturingStdout(const std::string& path) {
   Result<ClientDatabase> result =
       OpenClientDatabase(path, SourcePosition{"quillotrax/main.cpp", 7});
   return {std::move(result), capture.Text()};
+}
+
+TEST(ClientDatabaseTest, FailedOpensReportOneEntryAndTheError) {
+  TempDir dir;
+  WriteFile(dir.File("plain"), "hello, this is no database\n");
+  ASSERT_EQ(mkdir(dir.File("folder").c_str(), 0755), 0);
+  // A link to itself, with a log holding data beside it: the path cannot be
+  // resolved, so the open is left to SQLite, which fails it.
+  ASSERT_EQ(symlink("loop.db", dir.File("loop.db").c_str()), 0);
+  WriteFile(dir.File("loop.db-wal"), "frames");
+  struct Case {
+    std::string path;
+    std::string_view want;
+    int primary_code;
+    int system_errno;
+  } cases[] = {
+      {dir.File("missing/backup_server.db"),
+       "unable to open database file: no such file or directory",
+       SQLITE_CANTOPEN, ENOENT},
+      {dir.File("folder"), "unable to open database file: is a directory",
+       SQLITE_CANTOPEN, EISDIR},
+      {dir.File("plain/backup_server.db"),
+       "unable to open database file: not a directory", SQLITE_CANTOPEN,
+       ENOTDIR},
+      {dir.File("plain"), "file is not a database", SQLITE_NOTADB, 0},
+      {dir.File("loop.db"),
+       "unable to open database file: too many levels of symbolic links",
+       SQLITE_CANTOPEN, ELOOP},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const CapturedOpen open = OpenCapturingStdout(c.path);
+    ASSERT_FALSE(open.result.ok());
+    EXPECT_EQ(open.result.error().text(), c.want);
+    EXPECT_EQ(open.result.error().primary_code(), c.primary_code);
+    EXPECT_EQ(open.result.error().system_errno(), c.system_errno);
+    EXPECT_EQ(MaskVolatileFields(open.out),
+              MaskedOpenFailureEntry(kOpenCall, c.want));
+  }
+  // Nothing was created or changed on the way.
+  EXPECT_FALSE(std::filesystem::exists(dir.File("missing")));
+  EXPECT_EQ(ReadFile(dir.File("plain")), "hello, this is no database\n");
+  EXPECT_EQ(ReadFile(dir.File("loop.db-wal")), "frames");
 }
 
 // A FIFO or a device as the database file or beside it is refused before
@@ -205,10 +211,8 @@ TEST(ClientDatabaseTest, FifosAndDevicesAreRefusedAndLeftAlone) {
     }
     const std::string want = "unable to open database file: " + c.want;
     EXPECT_EQ(open.result.error().text(), want);
-    ASSERT_GE(open.out.size(), 22u);
-    EXPECT_EQ(open.out.substr(22), "\x1b[35mquillotrax/main.cpp:7\n\x1b[0m" +
-                                       std::string(kEntryMessage) + want +
-                                       "\n");
+    EXPECT_EQ(MaskVolatileFields(open.out),
+              MaskedOpenFailureEntry(kOpenCall, want));
   }
 }
 
@@ -228,6 +232,187 @@ TEST(ClientDatabaseTest, OrdinaryCompanionsAndLinksStillOpen) {
     EXPECT_EQ(open.out, "");
     ASSERT_TRUE(open.result.ok()) << open.result.error().text();
     CloseDatabase(open.result.value());
+  }
+}
+
+// One entry of a small tree built for a case, below its directory.
+struct TreeEntry {
+  enum Kind { kDirectory, kFile, kLink, kFifo } kind;
+  std::string_view name;
+  std::string_view content;  // a file's bytes, or a link's target
+};
+
+// A fresh directory holding `entries`, made in their order.
+class Tree {
+ public:
+  explicit Tree(std::vector<TreeEntry> entries)
+      : entries_(std::move(entries)),
+        real_(std::filesystem::canonical(dir_.path())) {
+    for (const TreeEntry& entry : entries_) {
+      const std::string path = dir_.File(entry.name);
+      const std::string content(entry.content);
+      switch (entry.kind) {
+        case TreeEntry::kDirectory:
+          EXPECT_EQ(mkdir(path.c_str(), 0755), 0) << path;
+          break;
+        case TreeEntry::kFile:
+          WriteFile(path, content);
+          break;
+        case TreeEntry::kLink:
+          EXPECT_EQ(symlink(content.c_str(), path.c_str()), 0) << path;
+          break;
+        case TreeEntry::kFifo:
+          EXPECT_EQ(mkfifo(path.c_str(), 0644), 0) << path;
+          break;
+      }
+    }
+  }
+
+  const TempDir& dir() const { return dir_; }
+  // The directory with its own symbolic links resolved, as errors name it.
+  const std::string& real() const { return real_; }
+
+  // Every file that held data still holds the same bytes.
+  void ExpectDataKept() const {
+    for (const TreeEntry& entry : entries_) {
+      if (entry.kind != TreeEntry::kFile || entry.content.empty()) continue;
+      EXPECT_EQ(ReadFile(dir_.File(entry.name)), entry.content) << entry.name;
+    }
+  }
+
+ private:
+  TempDir dir_;
+  std::vector<TreeEntry> entries_;
+  std::string real_;
+};
+
+// A database that is missing or empty while a rollback journal or a
+// write-ahead log with data lies beside it is refused before SQLite opens
+// anything: SQLite would create the file, or open the empty one, and delete
+// the journal or log unread on its first read. The files beside the resolved
+// path count: beside a link's target, also a missing one, not beside the
+// link. The journal is named before the log.
+TEST(ClientDatabaseTest, DataBesideAMissingOrEmptyDatabaseIsRefusedAndKept) {
+  using enum TreeEntry::Kind;
+  struct Case {
+    std::string_view description;
+    std::vector<TreeEntry> entries;
+    std::string_view path;  // below the directory
+    // The error after "unable to open database file: ", with "<dir>" for
+    // the directory.
+    std::string_view want;
+  } cases[] = {
+      {"missing database, log with data",
+       {{kFile, "server.db-wal", "committed frames"}},
+       "server.db",
+       "<dir>/server.db is missing but <dir>/server.db-wal holds data"},
+      {"empty database, journal with data",
+       {{kFile, "server.db", ""}, {kFile, "server.db-journal", "pages"}},
+       "server.db",
+       "<dir>/server.db is empty but <dir>/server.db-journal holds data"},
+      {"journal and log with data: the journal is named",
+       {{kFile, "server.db-journal", "pages"},
+        {kFile, "server.db-wal", "frames"}},
+       "server.db",
+       "<dir>/server.db is missing but <dir>/server.db-journal holds data"},
+      {"empty journal, log with data: the log is named",
+       {{kFile, "server.db", ""},
+        {kFile, "server.db-journal", ""},
+        {kFile, "server.db-wal", "frames"}},
+       "server.db",
+       "<dir>/server.db is empty but <dir>/server.db-wal holds data"},
+      {"link to a missing target in another directory",
+       {{kDirectory, "links", ""},
+        {kDirectory, "data", ""},
+        {kLink, "links/server.db", "../data/moved.db"},
+        {kFile, "data/moved.db-wal", "frames"}},
+       "links/server.db",
+       "<dir>/data/moved.db is missing but <dir>/data/moved.db-wal holds data"},
+      {"link to a link to an empty target",
+       {{kDirectory, "data", ""},
+        {kLink, "first.db", "second.db"},
+        {kLink, "second.db", "data/empty.db"},
+        {kFile, "data/empty.db", ""},
+        {kFile, "data/empty.db-journal", "pages"}},
+       "first.db",
+       "<dir>/data/empty.db is empty but <dir>/data/empty.db-journal holds "
+       "data"},
+      {"linked directory, \".\" and \"..\" in the path",
+       {{kDirectory, "data", ""},
+        {kLink, "via", "data"},
+        {kFile, "data/server.db-wal", "frames"}},
+       "via/../via/./server.db",
+       "<dir>/data/server.db is missing but <dir>/data/server.db-wal holds "
+       "data"},
+      {"FIFO beside a dangling link's target",
+       {{kDirectory, "links", ""},
+        {kDirectory, "data", ""},
+        {kLink, "links/server.db", "../data/gone.db"},
+        {kFifo, "data/gone.db-journal", ""}},
+       "links/server.db",
+       "<dir>/data/gone.db-journal is a FIFO"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.description);
+    const Tree tree(c.entries);
+    const auto before = ListTree(tree.dir().path());
+    const CapturedOpen open = OpenCapturingStdout(tree.dir().File(c.path));
+    EXPECT_EQ(ListTree(tree.dir().path()), before);
+    tree.ExpectDataKept();
+    if (open.result.ok()) {
+      ADD_FAILURE() << "opened";
+      CloseDatabase(open.result.value());
+      continue;
+    }
+    std::string want = "unable to open database file: " + std::string(c.want);
+    for (size_t at; (at = want.find("<dir>")) != std::string::npos;) {
+      want.replace(at, 5, tree.real());
+    }
+    EXPECT_EQ(open.result.error().text(), want);
+    EXPECT_EQ(open.result.error().primary_code(), 0);
+    EXPECT_EQ(open.result.error().system_errno(), 0);
+    EXPECT_EQ(MaskVolatileFields(open.out),
+              MaskedOpenFailureEntry(kOpenCall, want));
+  }
+}
+
+// A missing database with only empty companions is created as before, and
+// data beside a link, where SQLite never looks, does not stop it: SQLite
+// creates the link's missing target.
+TEST(ClientDatabaseTest, MissingDatabaseWithoutDataBesideItIsCreated) {
+  using enum TreeEntry::Kind;
+  struct Case {
+    std::string_view description;
+    std::vector<TreeEntry> entries;
+    std::string_view path;     // below the directory
+    std::string_view created;  // the file that the open creates, empty
+  } cases[] = {
+      {"empty log", {{kFile, "server.db-wal", ""}}, "server.db", "server.db"},
+      {"empty journal",
+       {{kFile, "server.db-journal", ""}},
+       "server.db",
+       "server.db"},
+      {"data beside the link, not beside its missing target",
+       {{kDirectory, "links", ""},
+        {kDirectory, "data", ""},
+        {kLink, "links/server.db", "../data/moved.db"},
+        {kFile, "links/server.db-journal", "pages"},
+        {kFile, "links/server.db-wal", "frames"}},
+       "links/server.db",
+       "data/moved.db"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.description);
+    const Tree tree(c.entries);
+    const CapturedOpen open = OpenCapturingStdout(tree.dir().File(c.path));
+    EXPECT_EQ(open.out, "");
+    ASSERT_TRUE(open.result.ok()) << open.result.error().text();
+    CloseDatabase(open.result.value());
+    struct stat info;
+    ASSERT_EQ(lstat(tree.dir().File(c.created).c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_size, 0);
+    tree.ExpectDataKept();
   }
 }
 

@@ -7,8 +7,11 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -117,12 +120,35 @@ constexpr std::string_view kOneClient =
     "INSERT INTO clients(id, name, bytes_used_files, file_ok)"
     " VALUES (7, 'office-pc', 2048, 1);\n";
 
-std::string OneClientJson() {
-  return JsonArray({JsonObject({{"id", "7"},
-                                {"name", Str("office-pc")},
-                                {"bytes_used_files", "2048"},
-                                {"file_ok", "1"}})});
+std::string OneClientObject() {
+  return JsonObject({{"id", "7"},
+                     {"name", Str("office-pc")},
+                     {"bytes_used_files", "2048"},
+                     {"file_ok", "1"}});
 }
+
+std::string OneClientJson() { return JsonArray({OneClientObject()}); }
+
+// A row added after kOneClient: the last change of a write-ahead log.
+constexpr std::string_view kSecondClient =
+    "INSERT INTO clients(id, name) VALUES (8, 'lab-pc');\n";
+
+std::string TwoClientsJson() {
+  return JsonArray(
+      {OneClientObject(), JsonObject({{"id", "8"}, {"name", Str("lab-pc")}})});
+}
+
+// A table of some hundred pages beside `clients`, and a change of every row
+// of both tables: more pages than a tiny page cache holds, so that an
+// uncommitted transaction writes changed pages into the database file.
+constexpr std::string_view kPadding =
+    "CREATE TABLE padding(filler TEXT);\n"
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n"
+    " WHERE i < 600)\n"
+    "INSERT INTO padding SELECT printf('%.600c', 'x') FROM n;\n";
+constexpr std::string_view kChangeEveryRow =
+    "UPDATE clients SET name = 'half-written';\n"
+    "UPDATE padding SET filler = upper(filler);\n";
 
 // Every field filled with a value of its own, so that a key in the wrong
 // place shows.
@@ -331,7 +357,29 @@ enum class Place {
   kDatabase,         // a database built from SQL lines
   kBytes,            // a file of the given bytes
   kFifo,             // a FIFO at the database path
+  // A database in write-ahead-log mode built from `content`, whose last
+  // change, committed, stands only in its -wal: the file holds none of it.
+  kUncheckpointedWal,
+  // A database built from `content`, beside the hot journal of a transaction
+  // that ran `last_change` and was interrupted after the database file had
+  // received some of its pages: only the journal can undo them.
+  kHotJournal,
 };
+
+// What becomes of the database file that `place` builds, before the run.
+enum class DatabaseFile {
+  kKept,
+  kMovedAway,  // moved to kMovedDatabase; the files beside it stay
+  kEmptied,    // moved there, with a file of 0 bytes left in its place
+};
+
+// Where a database moved away lies below the root, outside the directories
+// that the run looks at.
+constexpr std::string_view kMovedDatabase = "var/moved/backup_server.db";
+
+// The target of the link at the database path in the cases that have one,
+// below the root: in a directory of its own.
+constexpr std::string_view kLinkedDatabase = "var/elsewhere/backup_server.db";
 
 struct Fixture {
   Place place = Place::kDatabase;
@@ -341,6 +389,13 @@ struct Fixture {
   // A FIFO at the database path with this suffix appended ("-journal"),
   // beside whatever `place` puts there; empty: none.
   std::string fifo_suffix;
+  // The SQL lines of the last change (kUncheckpointedWal, kHotJournal).
+  std::string last_change;
+  // Where below the root `place` builds the database, in a directory of its
+  // own, with a symbolic link at the database path to its absolute path as
+  // the run sees it; empty: at the database path itself.
+  std::string link_target;
+  DatabaseFile database_file = DatabaseFile::kKept;
 };
 
 // The mode of the fixtures' FIFOs: only root may open one for writing, so
@@ -371,6 +426,9 @@ struct ExportCase {
   int64_t rows_if_slow = -1;
   void (*check_json)(std::string_view json) = nullptr;
   bool needs_address_space_limit = false;
+  // When set, the database file that the fixture moved away is put back
+  // after the run and its checks, and a second run writes this, masked.
+  std::string (*stdout_after_restore)() = nullptr;
 };
 
 void PrintTo(const ExportCase& c, std::ostream* os) { *os << c.name; }
@@ -394,6 +452,17 @@ std::string FifoRefusedOutput(std::string_view suffix) {
                           " is a FIFO");
 }
 
+// A failed open refused on a database that is missing or empty ("missing",
+// "empty") at `database` below the root while the file with `suffix`
+// appended holds data.
+std::string DataBesideOutput(std::string_view database, std::string_view state,
+                             std::string_view suffix) {
+  const std::string path = "/usr/local/" + std::string(database);
+  return FailedOpenOutput("unable to open database file: " + path + " is " +
+                          std::string(state) + " but " + path +
+                          std::string(suffix) + " holds data");
+}
+
 std::string NoSuchTableOutput() {
   return StatementErrorEntry("no such table: clients", 0) + "null";
 }
@@ -406,6 +475,21 @@ std::vector<ExportCase> ExportCases() {
   const Fixture wal_database = {
       Place::kDatabase,
       "PRAGMA journal_mode = WAL;\n" + WithClients(kOneClient)};
+  // A database whose last row stands only in its -wal, moved away, at the
+  // database path or at the target of a link there.
+  const auto wal_with_last_row = [](std::string_view link_target) {
+    return Fixture{.place = Place::kUncheckpointedWal,
+                   .content = WithClients(kOneClient),
+                   .last_change = std::string(kSecondClient),
+                   .link_target = std::string(link_target),
+                   .database_file = DatabaseFile::kMovedAway};
+  };
+  const auto hot_journal = [](DatabaseFile database_file) {
+    return Fixture{.place = Place::kHotJournal,
+                   .content = WithClients(kOneClient) + std::string(kPadding),
+                   .last_change = std::string(kChangeEveryRow),
+                   .database_file = database_file};
+  };
   // Opening a FIFO for reading waits for a writer: a run that would do so is
   // killed a few seconds after its time is up, and fails.
   constexpr double kFifoSeconds = 5;
@@ -470,6 +554,32 @@ std::vector<ExportCase> ExportCases() {
        .run = {.unprivileged = true},
        .expected_stdout = [] { return FifoRefusedOutput("-wal"); },
        .max_seconds = kFifoSeconds},
+
+      // A missing or empty database beside a journal or log with data is
+      // refused, and every file is left as it was: SQLite would delete the
+      // journal or log. Put back, the database shows the data kept.
+      {.name = "WalHoldingTheLastRowBesideAMovedDatabase",
+       .fixture = wal_with_last_row(""),
+       .expected_stdout =
+           [] { return DataBesideOutput(kDatabaseFile, "missing", "-wal"); },
+       .stdout_after_restore = TwoClientsJson},
+      {.name = "HotJournalBesideAMovedDatabase",
+       .fixture = hot_journal(DatabaseFile::kMovedAway),
+       .expected_stdout =
+           [] {
+             return DataBesideOutput(kDatabaseFile, "missing", "-journal");
+           },
+       .stdout_after_restore = OneClientJson},
+      {.name = "HotJournalBesideAnEmptiedDatabase",
+       .fixture = hot_journal(DatabaseFile::kEmptied),
+       .expected_stdout =
+           [] { return DataBesideOutput(kDatabaseFile, "empty", "-journal"); },
+       .stdout_after_restore = OneClientJson},
+      {.name = "WalBesideTheMissingTargetOfALinkElsewhere",
+       .fixture = wal_with_last_row(kLinkedDatabase),
+       .expected_stdout =
+           [] { return DataBesideOutput(kLinkedDatabase, "missing", "-wal"); },
+       .stdout_after_restore = TwoClientsJson},
 
       // Successful opens.
       {.name = "MissingFileCreatedUnderUmask022",
@@ -597,30 +707,129 @@ class Sandbox {
   testing::TempDir dir_;
 };
 
+// Runs `sql` on an open connection; a failing statement fails the test.
+void Execute(sqlite3* db, const std::string& sql) {
+  char* message = nullptr;
+  const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
+  const std::string error = message != nullptr ? message : "";
+  sqlite3_free(message);
+  ASSERT_EQ(rc, SQLITE_OK) << error << "\nin: " << sql;
+}
+
+void CopyFile(const std::string& from, const std::string& to) {
+  ASSERT_EQ(access(from.c_str(), F_OK), 0) << from;
+  testing::WriteFile(to, testing::ReadFile(from));
+}
+
+// Builds the database at `file` and its -wal for kUncheckpointedWal: in a
+// staging directory, with automatic checkpoints off, the content is
+// committed and checkpointed, so that the log is empty, then the last change
+// is committed into the log. Both files are copied while the connection is
+// still open, since closing it would checkpoint the log.
+void BuildUncheckpointedWal(const std::string& file, const Fixture& fixture) {
+  testing::TempDir staging;
+  const std::string db = staging.File("wal.db");
+  sqlite3* connection = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &connection), SQLITE_OK);
+  ASSERT_NO_FATAL_FAILURE(
+      Execute(connection,
+              "PRAGMA journal_mode = WAL;\nPRAGMA wal_autocheckpoint = 0;\n" +
+                  fixture.content + "PRAGMA wal_checkpoint(TRUNCATE);\n" +
+                  fixture.last_change));
+  ASSERT_NO_FATAL_FAILURE(CopyFile(db, file));
+  ASSERT_NO_FATAL_FAILURE(CopyFile(db + "-wal", file + "-wal"));
+  sqlite3_close(connection);
+  // Beyond its 32-byte header the log holds frames: the last change only.
+  EXPECT_GT(testing::ReadFile(file + "-wal").size(), 32u);
+}
+
+// Builds the database at `file` and its hot -journal for kHotJournal: in a
+// staging directory, the last change runs in a transaction with a page cache
+// too small for it, so that changed pages reach the database file before
+// the commit, their old content saved in the journal. Both files are copied
+// then; the transaction is rolled back in the staging directory only.
+void BuildHotJournal(const std::string& file, const Fixture& fixture) {
+  testing::TempDir staging;
+  const std::string db = staging.File("hot.db");
+  ASSERT_NO_FATAL_FAILURE(testing::CreateDatabase(db, fixture.content));
+  const std::string committed = testing::ReadFile(db);
+  sqlite3* connection = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &connection), SQLITE_OK);
+  ASSERT_NO_FATAL_FAILURE(Execute(
+      connection, "PRAGMA cache_size = 1;\nBEGIN;\n" + fixture.last_change));
+  ASSERT_NO_FATAL_FAILURE(CopyFile(db, file));
+  ASSERT_NO_FATAL_FAILURE(CopyFile(db + "-journal", file + "-journal"));
+  ASSERT_NO_FATAL_FAILURE(Execute(connection, "ROLLBACK;"));
+  sqlite3_close(connection);
+  // The database file holds changed pages that only the journal can undo.
+  EXPECT_NE(testing::ReadFile(file), committed);
+  EXPECT_FALSE(testing::ReadFile(file + "-journal").empty());
+}
+
+// Where the fixture builds the database file.
+std::string BuiltDatabase(const std::string& root, const Fixture& fixture) {
+  return Join(
+      root, fixture.link_target.empty() ? kDatabaseFile : fixture.link_target);
+}
+
+void MakeParentDirectory(const std::string& path) {
+  const std::string parent = std::filesystem::path(path).parent_path();
+  ASSERT_EQ(mkdir(parent.c_str(), 0755), 0) << parent;
+}
+
+// Moves the built database file away, or replaces it by an empty file, as
+// the fixture says.
+void SetDatabaseFileAside(const std::string& root, const Fixture& fixture) {
+  if (fixture.database_file == DatabaseFile::kKept) return;
+  const std::string built = BuiltDatabase(root, fixture);
+  const std::string moved = Join(root, kMovedDatabase);
+  ASSERT_NO_FATAL_FAILURE(MakeParentDirectory(moved));
+  ASSERT_EQ(rename(built.c_str(), moved.c_str()), 0);
+  if (fixture.database_file == DatabaseFile::kEmptied) {
+    testing::WriteFile(built, "");
+    ASSERT_EQ(chmod(built.c_str(), fixture.file_mode), 0);
+  }
+}
+
 void BuildFixture(const std::string& root, const Fixture& fixture) {
   const std::string directory = Join(root, kDatabaseDirectory);
   const std::string file = Join(root, kDatabaseFile);
   if (fixture.place == Place::kNoDirectory) return;
   ASSERT_EQ(mkdir(directory.c_str(), 0755), 0);
+  const std::string built = BuiltDatabase(root, fixture);
+  if (!fixture.link_target.empty()) {
+    ASSERT_NO_FATAL_FAILURE(MakeParentDirectory(built));
+    const std::string target = "/usr/local/" + fixture.link_target;
+    ASSERT_EQ(symlink(target.c_str(), file.c_str()), 0);
+  }
   switch (fixture.place) {
     case Place::kDirectoryAtPath:
-      ASSERT_EQ(mkdir(file.c_str(), 0755), 0);
+      ASSERT_EQ(mkdir(built.c_str(), 0755), 0);
       break;
     case Place::kDatabase:
-      testing::CreateDatabase(file, fixture.content);
-      ASSERT_EQ(chmod(file.c_str(), fixture.file_mode), 0);
+      ASSERT_NO_FATAL_FAILURE(testing::CreateDatabase(built, fixture.content));
+      ASSERT_EQ(chmod(built.c_str(), fixture.file_mode), 0);
       break;
     case Place::kBytes:
-      testing::WriteFile(file, fixture.content);
-      ASSERT_EQ(chmod(file.c_str(), fixture.file_mode), 0);
+      testing::WriteFile(built, fixture.content);
+      ASSERT_EQ(chmod(built.c_str(), fixture.file_mode), 0);
       break;
     case Place::kFifo:
-      ASSERT_EQ(mkfifo(file.c_str(), fixture.file_mode), 0);
-      ASSERT_EQ(chmod(file.c_str(), fixture.file_mode), 0);
+      ASSERT_EQ(mkfifo(built.c_str(), fixture.file_mode), 0);
+      ASSERT_EQ(chmod(built.c_str(), fixture.file_mode), 0);
+      break;
+    case Place::kUncheckpointedWal:
+      ASSERT_NO_FATAL_FAILURE(BuildUncheckpointedWal(built, fixture));
+      ASSERT_EQ(chmod(built.c_str(), fixture.file_mode), 0);
+      break;
+    case Place::kHotJournal:
+      ASSERT_NO_FATAL_FAILURE(BuildHotJournal(built, fixture));
+      ASSERT_EQ(chmod(built.c_str(), fixture.file_mode), 0);
       break;
     default:
       break;
   }
+  ASSERT_NO_FATAL_FAILURE(SetDatabaseFileAside(root, fixture));
   if (!fixture.fifo_suffix.empty()) {
     const std::string fifo = file + fixture.fifo_suffix;
     ASSERT_EQ(mkfifo(fifo.c_str(), kFifoMode), 0);
@@ -744,6 +953,23 @@ void ExpectFilesUnchanged(const ExportCase& c, const std::string& root,
   EXPECT_TRUE(before == after) << DescribeChanges(before, after);
 }
 
+// Puts the database file that the fixture moved away back in its place and
+// runs the tool again: its output shows what the journal or log beside the
+// file kept through the first run.
+void ExpectDataKeptWhenPutBack(const std::string& root, const ExportCase& c) {
+  ASSERT_EQ(rename(Join(root, kMovedDatabase).c_str(),
+                   BuiltDatabase(root, c.fixture).c_str()),
+            0);
+  const RunResult again =
+      RunTool(root, c.run, c.max_seconds + kKillAfterSeconds);
+  ASSERT_TRUE(again.started) << again.failure;
+  EXPECT_EQ(again.signal, 0);
+  EXPECT_EQ(again.exit_status, 0);
+  EXPECT_EQ(again.err, "");
+  EXPECT_TRUE(
+      SameBytes(MaskVolatileFields(again.out), c.stdout_after_restore()));
+}
+
 class ExportRunTest : public ::testing::TestWithParam<ExportCase> {};
 
 TEST_P(ExportRunTest, Run) {
@@ -777,6 +1003,9 @@ TEST_P(ExportRunTest, Run) {
   EXPECT_GE(result.seconds, c.min_seconds);
   EXPECT_LE(result.seconds, c.max_seconds);
   ExpectFilesUnchanged(c, root, before);
+  if (c.stdout_after_restore != nullptr) {
+    ASSERT_NO_FATAL_FAILURE(ExpectDataKeptWhenPutBack(root, c));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExportRunTest,
