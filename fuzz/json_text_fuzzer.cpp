@@ -23,6 +23,7 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/json_text_checks.h"
 #include "src/client_record.h"
+#include "src/json_string.h"
 #include "src/json_text.h"
 #include "tests/json_check.h"
 #include "tests/record_copies.h"
