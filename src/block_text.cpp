@@ -44,8 +44,7 @@ char* MapBlock(size_t size) {
 
 // Makes the pages of [start, start + size) present and writable in one call.
 // Where the system cannot do that, each page comes on its first write.
-// Made present 2 MiB at a time, 600 MB took 0.20 s against 0.24 s page by
-// page on a warm host, 0.45 s against 0.53 s on a fresh one.
+// Against a fault per page: 600 MB in 0.20 s for 0.24 s, fresh 0.45 for 0.53.
 void MakePresent(char* start, size_t size) {
   static bool unsupported = false;
   if (unsupported || madvise(start, size, MADV_POPULATE_WRITE) == 0) return;

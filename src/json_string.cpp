@@ -160,7 +160,7 @@ static_assert(TableCopiesThePlainBytes());
 // Writes kPlainRun bytes at `out` in any case; those behind the plain ones
 // are scratch.
 size_t CopyPlainBytes(const unsigned char* s, size_t n, char* out) {
-  // 16 bytes at once: 1.3 % fewer instructions than a byte loop, typical table
+  // Against a byte loop: 1.3 % fewer instructions, 1-2 % less user time.
   Bytes16 x;
   if (n >= kPlainRun) {
     std::memcpy(&x, s, kPlainRun);
