@@ -339,6 +339,17 @@ std::string HugeTextFixture() {
       " FROM n;\n");
 }
 
+// A UTF-16 database whose second row holds a text of 12 million letters:
+// 24 MB as stored, which the step reads into memory, and 48 MB more for the
+// UTF-8 copy that SQLite makes when the text is asked for. Under a limit of
+// 60 MiB of address space the step succeeds and the copy fails.
+std::string Utf16LongTextFixture() {
+  return "PRAGMA encoding = 'UTF-16le';\n" +
+         WithClients(
+             "INSERT INTO clients(id, name) VALUES (1, 'alpha'),"
+             " (2, printf('%.12000000c', 'x')), (3, 'gamma');\n");
+}
+
 // An address-space limit cannot be set under AddressSanitizer, which
 // reserves terabytes of it at start.
 #if defined(__SANITIZE_ADDRESS__)
@@ -669,6 +680,18 @@ std::vector<ExportCase> ExportCases() {
        .signal = SIGPIPE},
 
       // Memory.
+      // SQLite's own lack of memory is a database error: the row whose text
+      // it cannot hand out ends the read, and no record stands in for it.
+      {.name = "TextSqliteCannotAllocateEndsTheReadBeforeItsRow",
+       .fixture = {Place::kDatabase, Utf16LongTextFixture()},
+       .run = {.address_space_limit = size_t{60} << 20},
+       .expected_stdout =
+           [] {
+             return StatementErrorEntry("out of memory", 1) +
+                    JsonArray(
+                        {JsonObject({{"id", "1"}, {"name", Str("alpha")}})});
+           },
+       .needs_address_space_limit = true},
       {.name = "OutOfMemoryEndsWithStatusTwoAndNoText",
        .fixture = {Place::kDatabase, HugeTextFixture()},
        .run = {.address_space_limit = size_t{60} << 20},
