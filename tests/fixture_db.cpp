@@ -31,12 +31,16 @@ TempDir::~TempDir() {
 void CreateDatabase(const std::string& path, std::string_view sql) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK) << path;
+  Execute(db, sql);
+  sqlite3_close(db);
+}
+
+void Execute(sqlite3* db, std::string_view sql) {
   char* message = nullptr;
   const std::string text(sql);
   const int rc = sqlite3_exec(db, text.c_str(), nullptr, nullptr, &message);
   const std::string error = message != nullptr ? message : "";
   sqlite3_free(message);
-  sqlite3_close(db);
   ASSERT_EQ(rc, SQLITE_OK) << error << "\nin: " << sql;
 }
 

@@ -31,6 +31,10 @@ class TempDir {
 // statement fails the test with SQLite's message.
 void CreateDatabase(const std::string& path, std::string_view sql);
 
+// Runs `sql` on the open connection `db`; a failing statement fails the test
+// with SQLite's message.
+void Execute(sqlite3* db, std::string_view sql);
+
 // The whole content of a file; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
 

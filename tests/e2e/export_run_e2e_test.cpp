@@ -730,15 +730,6 @@ class Sandbox {
   testing::TempDir dir_;
 };
 
-// Runs `sql` on an open connection; a failing statement fails the test.
-void Execute(sqlite3* db, const std::string& sql) {
-  char* message = nullptr;
-  const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
-  const std::string error = message != nullptr ? message : "";
-  sqlite3_free(message);
-  ASSERT_EQ(rc, SQLITE_OK) << error << "\nin: " << sql;
-}
-
 void CopyFile(const std::string& from, const std::string& to) {
   ASSERT_EQ(access(from.c_str(), F_OK), 0) << from;
   testing::WriteFile(to, testing::ReadFile(from));
@@ -754,11 +745,11 @@ void BuildUncheckpointedWal(const std::string& file, const Fixture& fixture) {
   const std::string db = staging.File("wal.db");
   sqlite3* connection = nullptr;
   ASSERT_EQ(sqlite3_open(db.c_str(), &connection), SQLITE_OK);
-  ASSERT_NO_FATAL_FAILURE(
-      Execute(connection,
-              "PRAGMA journal_mode = WAL;\nPRAGMA wal_autocheckpoint = 0;\n" +
-                  fixture.content + "PRAGMA wal_checkpoint(TRUNCATE);\n" +
-                  fixture.last_change));
+  ASSERT_NO_FATAL_FAILURE(testing::Execute(
+      connection,
+      "PRAGMA journal_mode = WAL;\nPRAGMA wal_autocheckpoint = 0;\n" +
+          fixture.content + "PRAGMA wal_checkpoint(TRUNCATE);\n" +
+          fixture.last_change));
   ASSERT_NO_FATAL_FAILURE(CopyFile(db, file));
   ASSERT_NO_FATAL_FAILURE(CopyFile(db + "-wal", file + "-wal"));
   sqlite3_close(connection);
@@ -778,11 +769,11 @@ void BuildHotJournal(const std::string& file, const Fixture& fixture) {
   const std::string committed = testing::ReadFile(db);
   sqlite3* connection = nullptr;
   ASSERT_EQ(sqlite3_open(db.c_str(), &connection), SQLITE_OK);
-  ASSERT_NO_FATAL_FAILURE(Execute(
+  ASSERT_NO_FATAL_FAILURE(testing::Execute(
       connection, "PRAGMA cache_size = 1;\nBEGIN;\n" + fixture.last_change));
   ASSERT_NO_FATAL_FAILURE(CopyFile(db, file));
   ASSERT_NO_FATAL_FAILURE(CopyFile(db + "-journal", file + "-journal"));
-  ASSERT_NO_FATAL_FAILURE(Execute(connection, "ROLLBACK;"));
+  ASSERT_NO_FATAL_FAILURE(testing::Execute(connection, "ROLLBACK;"));
   sqlite3_close(connection);
   // The database file holds changed pages that only the journal can undo.
   EXPECT_NE(testing::ReadFile(file), committed);
