@@ -7,11 +7,11 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tests/file_tree.h"
 #include "tests/fixture_db.h"
 #include "tests/masked_entries.h"
 
@@ -20,11 +20,16 @@ namespace {
 
 using testing::CloseDatabase;
 using testing::CreateDatabase;
+using testing::LinkChain;
+using testing::ListTree;
 using testing::MaskedOpenFailureEntry;
 using testing::MaskVolatileFields;
 using testing::ReadFile;
 using testing::StdoutCapture;
 using testing::TempDir;
+using testing::Tree;
+using testing::TreeEntry;
+using testing::WithDirectory;
 using testing::WriteFile;
 
 // The position that the tests' open calls give for the run's call.
@@ -82,20 +87,6 @@ TEST(ClientDatabaseTest, EmptyFileOpensAndStaysEmpty) {
   EXPECT_EQ(info.st_size, 0);
 }
 
-// Every entry below a directory, links not followed: its type and mode, and
-// its size.
-std::map<std::string, std::pair<mode_t, off_t>> ListTree(
-    const std::string& root) {
-  std::map<std::string, std::pair<mode_t, off_t>> listing;
-  for (const auto& entry :
-       std::filesystem::recursive_directory_iterator(root)) {
-    struct stat info;
-    if (lstat(entry.path().c_str(), &info) != 0) continue;
-    listing[entry.path().string()] = {info.st_mode, info.st_size};
-  }
-  return listing;
-}
-
 struct CapturedOpen {
   Result<ClientDatabase> result;
   std::string out;  // what the open wrote to standard output
@@ -114,10 +105,12 @@ TEST(ClientDatabaseTest, FailedOpensReportOneEntryAndTheError) {
   TempDir dir;
   WriteFile(dir.File("plain"), "hello, this is no database\n");
   ASSERT_EQ(mkdir(dir.File("folder").c_str(), 0755), 0);
-  // A link to itself, with a log holding data beside it: the path cannot be
-  // resolved, so the open is left to SQLite, which fails it.
+  // Links that the look before the open refuses to follow further, with a
+  // log holding data beside their missing end, which SQLite would delete.
   ASSERT_EQ(symlink("loop.db", dir.File("loop.db").c_str()), 0);
   WriteFile(dir.File("loop.db-wal"), "frames");
+  const Tree chain(LinkChain("server.db", 41, "target.db"));
+  WriteFile(chain.dir().File("target.db-wal"), "frames");
   struct Case {
     std::string path;
     std::string_view want;
@@ -136,6 +129,9 @@ TEST(ClientDatabaseTest, FailedOpensReportOneEntryAndTheError) {
       {dir.File("loop.db"),
        "unable to open database file: too many levels of symbolic links",
        SQLITE_CANTOPEN, ELOOP},
+      {chain.dir().File("server.db"),
+       "unable to open database file: too many levels of symbolic links",
+       SQLITE_CANTOPEN, ELOOP},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -149,8 +145,10 @@ TEST(ClientDatabaseTest, FailedOpensReportOneEntryAndTheError) {
   }
   // Nothing was created or changed on the way.
   EXPECT_FALSE(std::filesystem::exists(dir.File("missing")));
+  EXPECT_FALSE(std::filesystem::exists(chain.dir().File("target.db")));
   EXPECT_EQ(ReadFile(dir.File("plain")), "hello, this is no database\n");
   EXPECT_EQ(ReadFile(dir.File("loop.db-wal")), "frames");
+  EXPECT_EQ(ReadFile(chain.dir().File("target.db-wal")), "frames");
 }
 
 // A FIFO or a device as the database file or beside it is refused before
@@ -235,64 +233,15 @@ TEST(ClientDatabaseTest, OrdinaryCompanionsAndLinksStillOpen) {
   }
 }
 
-// One entry of a small tree built for a case, below its directory.
-struct TreeEntry {
-  enum Kind { kDirectory, kFile, kLink, kFifo } kind;
-  std::string_view name;
-  std::string_view content;  // a file's bytes, or a link's target
-};
-
-// A fresh directory holding `entries`, made in their order.
-class Tree {
- public:
-  explicit Tree(std::vector<TreeEntry> entries)
-      : entries_(std::move(entries)),
-        real_(std::filesystem::canonical(dir_.path())) {
-    for (const TreeEntry& entry : entries_) {
-      const std::string path = dir_.File(entry.name);
-      const std::string content(entry.content);
-      switch (entry.kind) {
-        case TreeEntry::kDirectory:
-          EXPECT_EQ(mkdir(path.c_str(), 0755), 0) << path;
-          break;
-        case TreeEntry::kFile:
-          WriteFile(path, content);
-          break;
-        case TreeEntry::kLink:
-          EXPECT_EQ(symlink(content.c_str(), path.c_str()), 0) << path;
-          break;
-        case TreeEntry::kFifo:
-          EXPECT_EQ(mkfifo(path.c_str(), 0644), 0) << path;
-          break;
-      }
-    }
-  }
-
-  const TempDir& dir() const { return dir_; }
-  // The directory with its own symbolic links resolved, as errors name it.
-  const std::string& real() const { return real_; }
-
-  // Every file that held data still holds the same bytes.
-  void ExpectDataKept() const {
-    for (const TreeEntry& entry : entries_) {
-      if (entry.kind != TreeEntry::kFile || entry.content.empty()) continue;
-      EXPECT_EQ(ReadFile(dir_.File(entry.name)), entry.content) << entry.name;
-    }
-  }
-
- private:
-  TempDir dir_;
-  std::vector<TreeEntry> entries_;
-  std::string real_;
-};
-
-// A database that is missing or empty while a rollback journal or a
-// write-ahead log with data lies beside it is refused before SQLite opens
-// anything: SQLite would create the file, or open the empty one, and delete
-// the journal or log unread on its first read. The files beside the resolved
+// A database that is missing or empty (to SQLite, also of 1 byte) while a
+// rollback journal or a write-ahead log with data lies beside it is refused
+// before SQLite opens anything: SQLite would create the file, or open the
+// empty one, and delete the journal or log unread on its first read. So is a
+// missing database beside a log that is a directory, which SQLite would
+// create and then fail to delete the log. The files beside the resolved
 // path count: beside a link's target, also a missing one, not beside the
 // link. The journal is named before the log.
-TEST(ClientDatabaseTest, DataBesideAMissingOrEmptyDatabaseIsRefusedAndKept) {
+TEST(ClientDatabaseTest, CompanionsAtRiskBesideAMissingOrEmptyDatabaseAreKept) {
   using enum TreeEntry::Kind;
   struct Case {
     std::string_view description;
@@ -310,6 +259,14 @@ TEST(ClientDatabaseTest, DataBesideAMissingOrEmptyDatabaseIsRefusedAndKept) {
        {{kFile, "server.db", ""}, {kFile, "server.db-journal", "pages"}},
        "server.db",
        "<dir>/server.db is empty but <dir>/server.db-journal holds data"},
+      {"database of 1 byte, log with data",
+       {{kFile, "server.db", "x"}, {kFile, "server.db-wal", "frames"}},
+       "server.db",
+       "<dir>/server.db is empty but <dir>/server.db-wal holds data"},
+      {"missing database, log is a directory",
+       {{kDirectory, "server.db-wal"}},
+       "server.db",
+       "<dir>/server.db is missing but <dir>/server.db-wal is a directory"},
       {"journal and log with data: the journal is named",
        {{kFile, "server.db-journal", "pages"},
         {kFile, "server.db-wal", "frames"}},
@@ -364,10 +321,8 @@ TEST(ClientDatabaseTest, DataBesideAMissingOrEmptyDatabaseIsRefusedAndKept) {
       CloseDatabase(open.result.value());
       continue;
     }
-    std::string want = "unable to open database file: " + std::string(c.want);
-    for (size_t at; (at = want.find("<dir>")) != std::string::npos;) {
-      want.replace(at, 5, tree.real());
-    }
+    const std::string want = WithDirectory(
+        "unable to open database file: " + std::string(c.want), tree.real());
     EXPECT_EQ(open.result.error().text(), want);
     EXPECT_EQ(open.result.error().primary_code(), 0);
     EXPECT_EQ(open.result.error().system_errno(), 0);
