@@ -7,6 +7,7 @@
 
 #include "database_files.h"
 #include "system_error_text.h"
+#include "wal_files.h"
 
 namespace quillotrax {
 namespace {
@@ -53,6 +54,19 @@ std::optional<Error> SetUpConnection(sqlite3* connection) {
   return error;
 }
 
+// Closes the connection of a failed open without the checkpoint that
+// SQLite's close makes of a write-ahead log, which would copy the log into
+// the database file and delete it, and puts back the log's files as they
+// were before the open.
+void CloseFailedOpen(sqlite3* connection, const std::string& database,
+                     const WalFiles& before) {
+  if (connection != nullptr) {
+    sqlite3_db_config(connection, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_close_v2(connection);
+  }
+  PutBackWalFiles(database, before);
+}
+
 // Opens the connection and sets it up, after the look at the database's
 // files. On failure no connection stays open.
 Result<sqlite3*> Connect(std::string_view path) {
@@ -63,16 +77,18 @@ Result<sqlite3*> Connect(std::string_view path) {
   if (std::optional<Error> refused = CheckDatabaseFiles(database)) {
     return std::move(*refused);
   }
+  const WalFiles before = LookAtWalFiles(database);
   sqlite3* connection = nullptr;
   if (sqlite3_open_v2(std::string(path).c_str(), &connection, kOpenFlags,
                       nullptr) != SQLITE_OK) {
+    // SQLite has read nothing yet: there is no log to leave alone.
     Error error = ReadDatabaseError(connection);
     if (connection != nullptr) sqlite3_close_v2(connection);
     return error;
   }
   if (connection == nullptr) return Error(std::string(kNoDatabase));
   if (std::optional<Error> error = SetUpConnection(connection)) {
-    sqlite3_close_v2(connection);
+    CloseFailedOpen(connection, database, before);
     return std::move(*error);
   }
   return connection;

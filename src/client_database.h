@@ -3,8 +3,8 @@
 //
 // The open sends exactly three PRAGMAs (busy_timeout 5000, locking_mode
 // NORMAL, synchronous NORMAL) and "select sqlite_version()"; nothing that
-// writes. A failed open leaves no connection open and writes one error
-// entry to the diagnostic log. The
+// writes. A failed open leaves no connection open, leaves the database's
+// files as they were, and writes one error entry to the diagnostic log. The
 // handle never closes its connection: the process exit releases it.
 #ifndef QUILLOTRAX_SRC_CLIENT_DATABASE_H_
 #define QUILLOTRAX_SRC_CLIENT_DATABASE_H_
@@ -46,7 +46,11 @@ Error ReadDatabaseError(sqlite3* connection);
 // database's files, and those files are looked at (database_files.h): a path
 // that cannot be resolved, and files that the open would wait on, destroy
 // or fail on after creating the database, fail the open at once, with
-// nothing created, changed or deleted.
+// nothing created, changed or deleted. A failed open closes its connection
+// without copying a write-ahead log into the database file, and puts back
+// the log and its index as they were (wal_files.h). What SQLite's first read
+// does on its own stays done, also when the open then fails: it rolls back a
+// hot journal that a writer which died left behind.
 Result<ClientDatabase> OpenClientDatabase(
     std::string_view path, SourcePosition where = SourcePosition::Current());
 
