@@ -1,5 +1,6 @@
 #include "client_database.h"
 
+#include <errno.h>
 #include <sqlite3.h>
 
 #include <optional>
@@ -34,17 +35,20 @@ constexpr std::string_view kOpenFailureMessage =
 // it; after the statements only exhausted memory makes it fail.
 std::optional<Error> SetUpConnection(sqlite3* connection) {
   for (const char* statement : kConnectionStatements) {
+    errno = 0;  // for ReadDatabaseError
     if (sqlite3_exec(connection, statement, nullptr, nullptr, nullptr) !=
         SQLITE_OK) {
       return ReadDatabaseError(connection);
     }
   }
   sqlite3_stmt* statement = nullptr;
+  errno = 0;  // for ReadDatabaseError
   if (sqlite3_prepare_v2(connection, "select sqlite_version()", -1, &statement,
                          nullptr) != SQLITE_OK) {
     return ReadDatabaseError(connection);
   }
   std::optional<Error> error;
+  errno = 0;  // for ReadDatabaseError
   if (sqlite3_step(statement) == SQLITE_ROW) {
     (void)sqlite3_column_text(statement, 0);
   } else {
@@ -79,6 +83,7 @@ Result<sqlite3*> Connect(std::string_view path) {
   }
   const WalFiles before = LookAtWalFiles(database);
   sqlite3* connection = nullptr;
+  errno = 0;  // for ReadDatabaseError
   if (sqlite3_open_v2(std::string(path).c_str(), &connection, kOpenFlags,
                       nullptr) != SQLITE_OK) {
     // SQLite has read nothing yet: there is no log to leave alone.

@@ -34,7 +34,9 @@ class ClientDatabase {
 // null): its result codes, the system error number for SQLITE_CANTOPEN and
 // SQLITE_IOERR (but not SQLITE_IOERR_NOMEM), and the text: SQLite's message,
 // or the code's text when the message is empty, then ": " and the system
-// error text when there is a system error number.
+// error text when there is a system error number. The system error number
+// is errno as SQLite left it: callers clear errno before the call, so that a
+// failure without a system call of SQLite's own names no earlier error.
 Error ReadDatabaseError(sqlite3* connection);
 
 // Opens the database file at the absolute `path` for reading and writing

@@ -1,5 +1,6 @@
 #include "client_read.h"
 
+#include <errno.h>
 #include <sqlite3.h>
 
 #include <optional>
@@ -67,6 +68,7 @@ RowsRead ReadRows(sqlite3* connection, sqlite3_stmt* statement,
   RowsRead read;
   std::optional<Error> stop;
   for (;;) {
+    errno = 0;  // for ReadDatabaseError
     const int result = sqlite3_step(statement);
     if (result == SQLITE_DONE) break;
     if (result != SQLITE_ROW) {
@@ -123,6 +125,7 @@ CollectedError FindAllClients(const ClientDatabase& database, ClientSink& list,
   sqlite3* connection = database.connection();
   sqlite3_stmt* statement = nullptr;
   RowsRead read;
+  errno = 0;  // for ReadDatabaseError
   if (sqlite3_prepare_v2(connection, statement_text.c_str(), -1, &statement,
                          nullptr) != SQLITE_OK) {
     errors.Add(ReadDatabaseError(connection).text());

@@ -111,6 +111,13 @@ TEST(ClientDatabaseTest, FailedOpensReportOneEntryAndTheError) {
   WriteFile(dir.File("loop.db-wal"), "frames");
   const Tree chain(LinkChain("server.db", 41, "target.db"));
   WriteFile(chain.dir().File("target.db-wal"), "frames");
+  // Directories that exist, in a path longer than SQLite takes (512 bytes):
+  // SQLite fails without a system call of its own.
+  std::string deep = dir.File("");
+  for (int i = 0; i < 12; ++i) {
+    deep += std::string(50, 'd') + "/";
+    ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
+  }
   struct Case {
     std::string path;
     std::string_view want;
@@ -132,9 +139,13 @@ TEST(ClientDatabaseTest, FailedOpensReportOneEntryAndTheError) {
       {chain.dir().File("server.db"),
        "unable to open database file: too many levels of symbolic links",
        SQLITE_CANTOPEN, ELOOP},
+      {deep + "backup_server.db", "unable to open database file",
+       SQLITE_CANTOPEN, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
+    // Left over from an earlier call: no entry names it.
+    errno = EXDEV;
     const CapturedOpen open = OpenCapturingStdout(c.path);
     ASSERT_FALSE(open.result.ok());
     EXPECT_EQ(open.result.error().text(), c.want);
@@ -145,6 +156,7 @@ TEST(ClientDatabaseTest, FailedOpensReportOneEntryAndTheError) {
   }
   // Nothing was created or changed on the way.
   EXPECT_FALSE(std::filesystem::exists(dir.File("missing")));
+  EXPECT_FALSE(std::filesystem::exists(deep + "backup_server.db"));
   EXPECT_FALSE(std::filesystem::exists(chain.dir().File("target.db")));
   EXPECT_EQ(ReadFile(dir.File("plain")), "hello, this is no database\n");
   EXPECT_EQ(ReadFile(dir.File("loop.db-wal")), "frames");
