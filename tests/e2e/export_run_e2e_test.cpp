@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/e2e/e2e_harness.h"
+#include "tests/file_tree.h"
 #include "tests/fixture_db.h"
 #include "tests/json_check.h"
 
@@ -380,8 +381,9 @@ enum class Place {
 // What becomes of the database file that `place` builds, before the run.
 enum class DatabaseFile {
   kKept,
-  kMovedAway,  // moved to kMovedDatabase; the files beside it stay
-  kEmptied,    // moved there, with a file of 0 bytes left in its place
+  kMovedAway,    // moved to kMovedDatabase; the files beside it stay
+  kEmptied,      // moved there, with a file of 0 bytes left in its place
+  kOneByteLeft,  // moved there, with a file of 1 byte left in its place
 };
 
 // Where a database moved away lies below the root, outside the directories
@@ -406,8 +408,26 @@ struct Fixture {
   // own, with a symbolic link at the database path to its absolute path as
   // the run sees it; empty: at the database path itself.
   std::string link_target;
+  // How many links lead from the database path to `link_target`: the first
+  // at the database path, the others in kLinkChainDirectory.
+  int link_count = 1;
+  // How many links lead from var/moravex to `real_directory`, where the
+  // database's directory then lies; 0: var/moravex is that directory.
+  int directory_links = 0;
+  std::string real_directory = "var/moravex.d";
   DatabaseFile database_file = DatabaseFile::kKept;
+  // kUncheckpointedWal: the -shm of the writer, still open, is copied too.
+  bool keep_index = false;
+  // When set, the database file's bytes are replaced by what it gives for
+  // the bytes built.
+  std::string (*database_bytes)(const std::string& built) = nullptr;
+  // A directory at the database path with this suffix appended ("-wal");
+  // empty: none.
+  std::string directory_suffix;
 };
+
+// Where the links between the database path and a link target lie.
+constexpr std::string_view kLinkChainDirectory = "var/chain";
 
 // The mode of the fixtures' FIFOs: only root may open one for writing, so
 // that an unprivileged open falls back to reading, which waits for a writer.
@@ -465,13 +485,37 @@ std::string FifoRefusedOutput(std::string_view suffix) {
 
 // A failed open refused on a database that is missing or empty ("missing",
 // "empty") at `database` below the root while the file with `suffix`
-// appended holds data.
-std::string DataBesideOutput(std::string_view database, std::string_view state,
-                             std::string_view suffix) {
+// appended is at risk: it "holds data" or "is a directory".
+std::string AtRiskBesideOutput(std::string_view database,
+                               std::string_view state, std::string_view suffix,
+                               std::string_view what = "holds data") {
   const std::string path = "/usr/local/" + std::string(database);
   return FailedOpenOutput("unable to open database file: " + path + " is " +
                           std::string(state) + " but " + path +
-                          std::string(suffix) + " holds data");
+                          std::string(suffix) + " " + std::string(what));
+}
+
+std::string TooManyLinksOutput() {
+  return CannotOpenOutput("too many levels of symbolic links");
+}
+
+// Files that are no database, put in place of one in write-ahead-log mode.
+std::string TextFileBytes(const std::string&) {
+  std::string text;
+  while (text.size() < 22200) text += "name,lastseen\noffice-pc,2024-05-01\n";
+  return text.substr(0, 22200);
+}
+std::string First100Bytes(const std::string& built) {
+  return built.substr(0, 100);
+}
+std::string ZeroBytes(const std::string&) { return std::string(512, '\0'); }
+
+// The directory of the database, below the root: 12 elements of 50 bytes,
+// longer than the 512 bytes that SQLite takes for a path, but existing.
+std::string LongDirectory() {
+  std::string directory = "var";
+  for (int i = 0; i < 12; ++i) directory += "/" + std::string(50, 'd');
+  return directory;
 }
 
 std::string NoSuchTableOutput() {
@@ -488,12 +532,14 @@ std::vector<ExportCase> ExportCases() {
       "PRAGMA journal_mode = WAL;\n" + WithClients(kOneClient)};
   // A database whose last row stands only in its -wal, moved away, at the
   // database path or at the target of a link there.
-  const auto wal_with_last_row = [](std::string_view link_target) {
+  const auto wal_with_last_row = [](std::string_view link_target,
+                                    DatabaseFile database_file =
+                                        DatabaseFile::kMovedAway) {
     return Fixture{.place = Place::kUncheckpointedWal,
                    .content = WithClients(kOneClient),
                    .last_change = std::string(kSecondClient),
                    .link_target = std::string(link_target),
-                   .database_file = DatabaseFile::kMovedAway};
+                   .database_file = database_file};
   };
   const auto hot_journal = [](DatabaseFile database_file) {
     return Fixture{.place = Place::kHotJournal,
@@ -501,6 +547,26 @@ std::vector<ExportCase> ExportCases() {
                    .last_change = std::string(kChangeEveryRow),
                    .database_file = database_file};
   };
+  // Data beside the target of more links than the open follows, which
+  // SQLite would follow, to create the missing target and delete its
+  // companion: `directory_links` of them to var/moravex, the rest to the
+  // file.
+  const auto behind_41_links = [](Fixture fixture, int directory_links) {
+    fixture.link_target = std::string(kLinkedDatabase);
+    fixture.directory_links = directory_links;
+    fixture.link_count = 41 - directory_links;
+    return fixture;
+  };
+  // A database in write-ahead-log mode whose file is replaced by other
+  // bytes, beside the -wal and -shm that its writer left.
+  const auto stale_log_and_index =
+      [](std::string (*database_bytes)(const std::string&)) {
+        return Fixture{.place = Place::kUncheckpointedWal,
+                       .content = WithClients(kOneClient),
+                       .last_change = std::string(kSecondClient),
+                       .keep_index = true,
+                       .database_bytes = database_bytes};
+      };
   // Opening a FIFO for reading waits for a writer: a run that would do so is
   // killed a few seconds after its time is up, and fails.
   constexpr double kFifoSeconds = 5;
@@ -572,25 +638,107 @@ std::vector<ExportCase> ExportCases() {
       {.name = "WalHoldingTheLastRowBesideAMovedDatabase",
        .fixture = wal_with_last_row(""),
        .expected_stdout =
-           [] { return DataBesideOutput(kDatabaseFile, "missing", "-wal"); },
+           [] { return AtRiskBesideOutput(kDatabaseFile, "missing", "-wal"); },
        .stdout_after_restore = TwoClientsJson},
       {.name = "HotJournalBesideAMovedDatabase",
        .fixture = hot_journal(DatabaseFile::kMovedAway),
        .expected_stdout =
            [] {
-             return DataBesideOutput(kDatabaseFile, "missing", "-journal");
+             return AtRiskBesideOutput(kDatabaseFile, "missing", "-journal");
            },
        .stdout_after_restore = OneClientJson},
       {.name = "HotJournalBesideAnEmptiedDatabase",
        .fixture = hot_journal(DatabaseFile::kEmptied),
        .expected_stdout =
-           [] { return DataBesideOutput(kDatabaseFile, "empty", "-journal"); },
+           [] {
+             return AtRiskBesideOutput(kDatabaseFile, "empty", "-journal");
+           },
        .stdout_after_restore = OneClientJson},
       {.name = "WalBesideTheMissingTargetOfALinkElsewhere",
        .fixture = wal_with_last_row(kLinkedDatabase),
        .expected_stdout =
-           [] { return DataBesideOutput(kLinkedDatabase, "missing", "-wal"); },
+           [] {
+             return AtRiskBesideOutput(kLinkedDatabase, "missing", "-wal");
+           },
        .stdout_after_restore = TwoClientsJson},
+      // SQLite takes a file of 1 byte for an empty database.
+      {.name = "WalBesideADatabaseCutToOneByte",
+       .fixture = wal_with_last_row("", DatabaseFile::kOneByteLeft),
+       .expected_stdout =
+           [] { return AtRiskBesideOutput(kDatabaseFile, "empty", "-wal"); },
+       .stdout_after_restore = TwoClientsJson},
+      {.name = "HotJournalBesideADatabaseCutToOneByte",
+       .fixture = hot_journal(DatabaseFile::kOneByteLeft),
+       .expected_stdout =
+           [] {
+             return AtRiskBesideOutput(kDatabaseFile, "empty", "-journal");
+           },
+       .stdout_after_restore = OneClientJson},
+      // SQLite would create the database, then fail to delete the log.
+      {.name = "WalThatIsADirectoryBesideAMissingDatabase",
+       .fixture = {.place = Place::kNoFile, .directory_suffix = "-wal"},
+       .expected_stdout =
+           [] {
+             return AtRiskBesideOutput(kDatabaseFile, "missing", "-wal",
+                                       "is a directory");
+           }},
+
+      // More links than the open follows fail it at once; a FIFO behind them
+      // is never opened.
+      {.name = "WalBeside41Links",
+       .fixture = behind_41_links(wal_with_last_row(""), 0),
+       .expected_stdout = TooManyLinksOutput},
+      {.name = "HotJournalBeside41Links",
+       .fixture = behind_41_links(hot_journal(DatabaseFile::kMovedAway), 0),
+       .expected_stdout = TooManyLinksOutput},
+      {.name = "WalBeside41LinksToAnEmptiedDatabase",
+       .fixture =
+           behind_41_links(wal_with_last_row("", DatabaseFile::kEmptied), 0),
+       .expected_stdout = TooManyLinksOutput},
+      {.name = "WalBeside20LinksToTheDirectoryAnd21ToTheFile",
+       .fixture = behind_41_links(wal_with_last_row(""), 20),
+       .expected_stdout = TooManyLinksOutput},
+      {.name = "FifoBehind41LinksUnprivileged",
+       .fixture = behind_41_links({Place::kFifo, "", kFifoMode}, 0),
+       .run = {.unprivileged = true},
+       .expected_stdout = TooManyLinksOutput,
+       .max_seconds = kFifoSeconds},
+
+      // A failed open after SQLite has opened a write-ahead log: no
+      // checkpoint copies the log into the file, and the log and its index
+      // are left, or put back, as they were.
+      {.name = "TextFileBesideAStaleLogAndIndex",
+       .fixture = stale_log_and_index(TextFileBytes),
+       .expected_stdout =
+           [] { return FailedOpenOutput("file is not a database"); }},
+      {.name = "WalDatabaseCutTo100BytesBesideItsLogAndIndex",
+       .fixture = stale_log_and_index(First100Bytes),
+       .expected_stdout =
+           [] { return FailedOpenOutput("database disk image is malformed"); }},
+      {.name = "ZeroBytesBesideAStaleLogAndIndex",
+       .fixture = stale_log_and_index(ZeroBytes),
+       .expected_stdout =
+           [] { return FailedOpenOutput("file is not a database"); }},
+      {.name = "TextFileBesideAStaleLogAlone",
+       .fixture = {.place = Place::kUncheckpointedWal,
+                   .content = WithClients(kOneClient),
+                   .last_change = std::string(kSecondClient),
+                   .database_bytes = TextFileBytes},
+       .expected_stdout =
+           [] { return FailedOpenOutput("file is not a database"); }},
+      {.name = "WalDatabaseCutTo100BytesAlone",
+       .fixture = {.content = wal_database.content,
+                   .database_bytes = First100Bytes},
+       .expected_stdout =
+           [] { return FailedOpenOutput("database disk image is malformed"); }},
+
+      // SQLite fails without a system call of its own: the error names none.
+      {.name = "PathLongerThanSqliteTakes",
+       .fixture = {.place = Place::kNoFile,
+                   .directory_links = 1,
+                   .real_directory = LongDirectory()},
+       .expected_stdout =
+           [] { return FailedOpenOutput("unable to open database file"); }},
 
       // Successful opens.
       {.name = "MissingFileCreatedUnderUmask022",
@@ -752,6 +900,9 @@ void BuildUncheckpointedWal(const std::string& file, const Fixture& fixture) {
           fixture.last_change));
   ASSERT_NO_FATAL_FAILURE(CopyFile(db, file));
   ASSERT_NO_FATAL_FAILURE(CopyFile(db + "-wal", file + "-wal"));
+  if (fixture.keep_index) {
+    ASSERT_NO_FATAL_FAILURE(CopyFile(db + "-shm", file + "-shm"));
+  }
   sqlite3_close(connection);
   // Beyond its 32-byte header the log holds frames: the last change only.
   EXPECT_GT(testing::ReadFile(file + "-wal").size(), 32u);
@@ -799,22 +950,53 @@ void SetDatabaseFileAside(const std::string& root, const Fixture& fixture) {
   const std::string moved = Join(root, kMovedDatabase);
   ASSERT_NO_FATAL_FAILURE(MakeParentDirectory(moved));
   ASSERT_EQ(rename(built.c_str(), moved.c_str()), 0);
-  if (fixture.database_file == DatabaseFile::kEmptied) {
-    testing::WriteFile(built, "");
+  if (fixture.database_file != DatabaseFile::kMovedAway) {
+    testing::WriteFile(
+        built, fixture.database_file == DatabaseFile::kOneByteLeft ? "S" : "");
     ASSERT_EQ(chmod(built.c_str(), fixture.file_mode), 0);
   }
+}
+
+// Makes the database's directory: var/moravex itself, or the fixture's real
+// directory with a chain of links to it from var/moravex, relative ones, so
+// that the test process finds it too.
+void MakeDatabaseDirectory(const std::string& root, const Fixture& fixture) {
+  if (fixture.directory_links == 0) {
+    ASSERT_EQ(mkdir(Join(root, kDatabaseDirectory).c_str(), 0755), 0);
+    return;
+  }
+  std::filesystem::create_directories(Join(root, fixture.real_directory));
+  const std::string var = Join(root, "var");
+  const std::string_view below_var =
+      std::string_view(fixture.real_directory).substr(4);  // after "var/"
+  ASSERT_NO_FATAL_FAILURE(testing::MakeEntries(
+      var, testing::LinkChain("moravex", fixture.directory_links, below_var)));
+}
+
+// Links the database path to the fixture's link target, through
+// kLinkChainDirectory when there are more links than one.
+void MakeDatabaseLinks(const std::string& root, const Fixture& fixture) {
+  const std::string target = "/usr/local/" + fixture.link_target;
+  std::string first = target;
+  if (fixture.link_count > 1) {
+    const std::string chain = Join(root, kLinkChainDirectory);
+    ASSERT_EQ(mkdir(chain.c_str(), 0755), 0);
+    ASSERT_NO_FATAL_FAILURE(testing::MakeEntries(
+        chain, testing::LinkChain("link", fixture.link_count - 1, target)));
+    first = "/usr/local/" + std::string(kLinkChainDirectory) + "/link";
+  }
+  ASSERT_EQ(symlink(first.c_str(), Join(root, kDatabaseFile).c_str()), 0);
 }
 
 void BuildFixture(const std::string& root, const Fixture& fixture) {
   const std::string directory = Join(root, kDatabaseDirectory);
   const std::string file = Join(root, kDatabaseFile);
   if (fixture.place == Place::kNoDirectory) return;
-  ASSERT_EQ(mkdir(directory.c_str(), 0755), 0);
+  ASSERT_NO_FATAL_FAILURE(MakeDatabaseDirectory(root, fixture));
   const std::string built = BuiltDatabase(root, fixture);
   if (!fixture.link_target.empty()) {
     ASSERT_NO_FATAL_FAILURE(MakeParentDirectory(built));
-    const std::string target = "/usr/local/" + fixture.link_target;
-    ASSERT_EQ(symlink(target.c_str(), file.c_str()), 0);
+    ASSERT_NO_FATAL_FAILURE(MakeDatabaseLinks(root, fixture));
   }
   switch (fixture.place) {
     case Place::kDirectoryAtPath:
@@ -843,11 +1025,17 @@ void BuildFixture(const std::string& root, const Fixture& fixture) {
     default:
       break;
   }
+  if (fixture.database_bytes != nullptr) {
+    testing::WriteFile(built, fixture.database_bytes(testing::ReadFile(built)));
+  }
   ASSERT_NO_FATAL_FAILURE(SetDatabaseFileAside(root, fixture));
   if (!fixture.fifo_suffix.empty()) {
     const std::string fifo = file + fixture.fifo_suffix;
     ASSERT_EQ(mkfifo(fifo.c_str(), kFifoMode), 0);
     ASSERT_EQ(chmod(fifo.c_str(), kFifoMode), 0);
+  }
+  if (!fixture.directory_suffix.empty()) {
+    ASSERT_EQ(mkdir((file + fixture.directory_suffix).c_str(), 0755), 0);
   }
   ASSERT_EQ(chmod(directory.c_str(), fixture.directory_mode), 0);
 }
