@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <exception>
-#include <initializer_list>
 
 namespace quillotrax {
 namespace {
@@ -18,24 +17,24 @@ void OnTerminate() {
   DieOfFatalFault("fatal error: unrecoverable runtime fault\n");
 }
 
+// The crash signals that end the process as a fatal fault, each with its
+// message.
+struct CrashSignal {
+  int number;
+  const char* message;
+};
+constexpr CrashSignal kCrashSignals[] = {
+    {SIGSEGV, "fatal error: segmentation violation\n"},
+    {SIGBUS, "fatal error: bus error\n"},
+    {SIGILL, "fatal error: illegal instruction\n"},
+    {SIGFPE, "fatal error: floating-point exception\n"},
+    {SIGABRT, "fatal error: aborted\n"},
+};
+
 void OnCrashSignal(int signal_number) {
   const char* message = "fatal error: unexpected signal\n";
-  switch (signal_number) {
-    case SIGSEGV:
-      message = "fatal error: segmentation violation\n";
-      break;
-    case SIGBUS:
-      message = "fatal error: bus error\n";
-      break;
-    case SIGILL:
-      message = "fatal error: illegal instruction\n";
-      break;
-    case SIGFPE:
-      message = "fatal error: floating-point exception\n";
-      break;
-    case SIGABRT:
-      message = "fatal error: aborted\n";
-      break;
+  for (const CrashSignal& signal : kCrashSignals) {
+    if (signal.number == signal_number) message = signal.message;
   }
   DieOfFatalFault(message);
 }
@@ -68,8 +67,8 @@ void InstallFatalFaultHandlers() {
   action.sa_handler = OnCrashSignal;
   action.sa_flags = SA_ONSTACK | SA_RESETHAND;
   sigemptyset(&action.sa_mask);
-  for (const int signal_number : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) {
-    sigaction(signal_number, &action, nullptr);
+  for (const CrashSignal& signal : kCrashSignals) {
+    sigaction(signal.number, &action, nullptr);
   }
 }
 
