@@ -8,6 +8,7 @@
 
 #include "src/client_database.h"
 #include "tests/fixture_db.h"
+#include "tests/masked_entries.h"
 
 extern "C" int sqlite3_threadsafe(void) { return 0; }
 
@@ -24,12 +25,10 @@ TEST(ClientDatabaseThreadsafeTest, RefusesBeforeTouchingTheFile) {
   EXPECT_EQ(opened.error().text(),
             "sqlite library was not compiled for thread-safe operation");
   EXPECT_FALSE(std::filesystem::exists(path));
-  const std::string out = capture.Text();
-  ASSERT_GE(out.size(), 22u);
-  EXPECT_EQ(out.substr(22),
-            "\x1b[35mquillotrax/main.cpp:7\n\x1b[0m\x1b[31m[error] "
-            "\x1b[0mfailed to initialize database, got error sqlite library "
-            "was not compiled for thread-safe operation\n");
+  EXPECT_EQ(testing::MaskVolatileFields(capture.Text()),
+            testing::MaskedOpenFailureEntry(
+                "quillotrax/main.cpp:7",
+                "sqlite library was not compiled for thread-safe operation"));
 }
 
 }  // namespace
