@@ -65,11 +65,12 @@ constexpr ByteEscape kParagraphSeparator = {"\\u2029", 6};
 // Room.
 //
 // Texts are escaped through a raw pointer, with no bounds check per byte,
-// into room made beforehand for the worst case: by the caller of
-// PutJsonString, or piece by piece by a cursor. A cursor has two operations:
-// Room(n) gives at least n writable bytes at its end, and Advance(end) keeps
-// what was written there up to `end`. A BlockText is one; a std::string is
-// written through StringCursor.
+// into room made beforehand for the worst case. The writer reaches that room
+// through a cursor, which has two operations: Room(n) gives at least n
+// writable bytes at its end, and Advance(end) keeps what was written there up
+// to `end`. A BlockText is one, making room piece by piece; a std::string is
+// written through StringCursor; and PutJsonString writes through
+// MadeRoomCursor into the room that its caller made for the whole string.
 
 template <typename T>
 concept WriteCursor = requires(T cursor, size_t n, char* end) {
@@ -97,7 +98,22 @@ class StringCursor {
   size_t pos_;
 };
 
-static_assert(WriteCursor<StringCursor> && WriteCursor<BlockText>);
+// A cursor in room that was made beforehand for all that is written through
+// it: Room() gives the end as it is, Advance() moves it.
+class MadeRoomCursor {
+ public:
+  explicit MadeRoomCursor(char* out) : end_(out) {}
+
+  char* Room(size_t) { return end_; }
+  void Advance(char* end) { end_ = end; }
+  char* end() const { return end_; }
+
+ private:
+  char* end_;
+};
+
+static_assert(WriteCursor<StringCursor> && WriteCursor<BlockText> &&
+              WriteCursor<MadeRoomCursor>);
 
 // A piece of a long text may end inside a UTF-8 sequence, which is then
 // taken whole: up to 3 bytes past the piece's end.
@@ -233,23 +249,23 @@ Progress EscapeRange(std::string_view text, size_t pos, size_t stop,
   return {pos, out};
 }
 
-// Writes `text` as a JSON string at the cursor, making room for each piece
-// before it escapes it.
+// Writes `text` as a JSON string at the cursor in pieces of `piece_bytes`
+// bytes, making room for each piece before it escapes it.
 template <WriteCursor Cursor>
-void WriteJsonString(std::string_view text, Cursor& cursor) {
+void WriteJsonString(std::string_view text, size_t piece_bytes,
+                     Cursor& cursor) {
   char* p =
-      cursor.Room(1 + EscapedTextRoom(std::min(text.size(), kPieceBytes)) + 1);
+      cursor.Room(1 + EscapedTextRoom(std::min(text.size(), piece_bytes)) + 1);
   *p++ = '"';
   size_t pos = 0;
-  while (true) {
-    const size_t stop = std::min(text.size(), pos + kPieceBytes);
-    const Progress done = EscapeRange(text, pos, stop, p);
+  while (text.size() - pos > piece_bytes) {
+    const Progress done = EscapeRange(text, pos, pos + piece_bytes, p);
     pos = done.pos;
     cursor.Advance(done.out);
-    const size_t piece = std::min(text.size() - pos, kPieceBytes);
+    const size_t piece = std::min(text.size() - pos, piece_bytes);
     p = cursor.Room(EscapedTextRoom(piece) + 1);
-    if (pos >= text.size()) break;
   }
+  p = EscapeRange(text, pos, text.size(), p).out;
   *p++ = '"';
   cursor.Advance(p);
 }
@@ -261,18 +277,18 @@ static_assert(1 + EscapedTextRoom(kPieceBytes) + 1 <= BlockText::kLargestRoom);
 
 void AppendJsonString(std::string_view text, std::string& out) {
   StringCursor cursor(out);
-  WriteJsonString(text, cursor);
+  WriteJsonString(text, kPieceBytes, cursor);
 }
 
 void AppendJsonString(std::string_view text, BlockText& out) {
-  WriteJsonString(text, out);
+  WriteJsonString(text, kPieceBytes, out);
 }
 
 char* PutJsonString(std::string_view text, char* out) {
-  *out++ = '"';
-  out = EscapeRange(text, 0, text.size(), out).out;
-  *out++ = '"';
-  return out;
+  // The room for the whole text is made: it is one piece.
+  MadeRoomCursor cursor(out);
+  WriteJsonString(text, text.size(), cursor);
+  return cursor.end();
 }
 
 }  // namespace quillotrax
