@@ -17,6 +17,7 @@
 #include "column_value.h"
 #include "decimal.h"
 #include "error.h"
+#include "number_text.h"
 #include "time_text.h"
 
 namespace quillotrax {
@@ -26,9 +27,10 @@ namespace quillotrax {
 std::string_view TypeName(const ColumnValue& value);
 
 // Room for the text that ValueToText makes of one value: an integer in
-// decimal, a FloatText (at most 24 bytes) or a TimestampText.
+// decimal, a FloatText or a TimestampText.
 using GeneratedText = std::array<char, kLongestTimestampText>;
 static_assert(kLongestDecimal <= kLongestTimestampText);
+static_assert(kLongestFloatText <= kLongestTimestampText);
 
 // The text a text field receives for a value that is not null: integers in
 // decimal, FloatText, texts and bytes unchanged, TimestampText, "true" or

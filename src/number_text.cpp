@@ -1,5 +1,6 @@
 #include "number_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -40,28 +41,32 @@ ShortestDigits SplitScientific(std::string_view text) {
   return parts;
 }
 
-// The digits of `parts` in positional notation, for exponents -4 to 5.
-void AppendPositional(const ShortestDigits& parts, std::string& out) {
+char* PutText(std::string_view text, char* out) {
+  return std::copy(text.begin(), text.end(), out);
+}
+
+// Writes the digits of `parts` in positional notation, for exponents -4 to
+// 5, at `out`; returns the end.
+char* PutPositional(const ShortestDigits& parts, char* out) {
   const char first = parts.mantissa.front();
   const std::string_view rest =
       parts.mantissa.size() > 1 ? parts.mantissa.substr(2) : std::string_view();
   if (parts.exponent < 0) {  // 0.000ddd
-    out += "0.";
-    out.append(static_cast<size_t>(-parts.exponent - 1), '0');
-    out += first;
-    out += rest;
-    return;
+    *out++ = '0';
+    *out++ = '.';
+    out = std::fill_n(out, -parts.exponent - 1, '0');
+    *out++ = first;
+    return PutText(rest, out);
   }
   const size_t whole_digits = static_cast<size_t>(parts.exponent) + 1;
-  out += first;
+  *out++ = first;
   if (rest.size() < whole_digits) {  // an integral value: ddd000
-    out += rest;
-    out.append(whole_digits - 1 - rest.size(), '0');
-    return;
+    out = PutText(rest, out);
+    return std::fill_n(out, whole_digits - 1 - rest.size(), '0');
   }
-  out += rest.substr(0, whole_digits - 1);  // ddd.ddd
-  out += '.';
-  out += rest.substr(whole_digits - 1);
+  out = PutText(rest.substr(0, whole_digits - 1), out);  // ddd.ddd
+  *out++ = '.';
+  return PutText(rest.substr(whole_digits - 1), out);
 }
 
 }  // namespace
@@ -85,8 +90,13 @@ Result<int64_t> ParseInteger(std::string_view text) {
 }
 
 std::string FloatText(double value) {
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value > 0 ? "+Inf" : "-Inf";
+  char text[kLongestFloatText];
+  return std::string(text, PutFloatText(value, text));
+}
+
+char* PutFloatText(double value, char* out) {
+  if (std::isnan(value)) return PutText("NaN", out);
+  if (std::isinf(value)) return PutText(value > 0 ? "+Inf" : "-Inf", out);
   char scientific[32];  // -d.dddddddddddddddde-308 fits with room to spare
   const char* end = std::to_chars(scientific, scientific + sizeof scientific,
                                   value, std::chars_format::scientific)
@@ -95,11 +105,9 @@ std::string FloatText(double value) {
   const ShortestDigits parts = SplitScientific(text);
   // The scientific form already has the exponent layout: at least two digits
   // and a sign. Zero comes as 0e+00 and so is written positionally as "0".
-  if (parts.exponent < -4 || parts.exponent >= 6) return std::string(text);
-  std::string out;
-  if (parts.negative) out += '-';
-  AppendPositional(parts, out);
-  return out;
+  if (parts.exponent < -4 || parts.exponent >= 6) return PutText(text, out);
+  if (parts.negative) *out++ = '-';
+  return PutPositional(parts, out);
 }
 
 }  // namespace quillotrax

@@ -6,6 +6,7 @@
 #ifndef QUILLOTRAX_SRC_NUMBER_TEXT_H_
 #define QUILLOTRAX_SRC_NUMBER_TEXT_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,10 +26,17 @@ inline constexpr std::string_view kValueOutOfRange = "value out of range";
 // kValueOutOfRange beyond the signed limits.
 Result<int64_t> ParseInteger(std::string_view text);
 
+// The longest FloatText: "-1.7976931348623157e+308".
+inline constexpr size_t kLongestFloatText = 24;
+
 // The shortest text that reads back as `value`: plain digits for decimal
 // exponents from -4 to 5, else d.ddde±XX; "+Inf", "-Inf", "NaN", "-0".
 // For example 2.5, 100, 1e+06, 1e-05, 9.223372036854776e+18.
 std::string FloatText(double value);
+
+// Writes FloatText(value) at `out`, which has room for kLongestFloatText
+// bytes, and returns the end of what it wrote. Allocates nothing.
+char* PutFloatText(double value, char* out);
 
 }  // namespace quillotrax
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -107,6 +109,23 @@ TEST(ParseIntegerTest, ReadsEveryDecimalTextBack) {
 
 // ---- FloatText --------------------------------------------------------------
 
+// What PutFloatText writes into a room of kLongestFloatText bytes, with a
+// check that the guard behind the room stays untouched.
+std::string PutWithinTheRoom(double value) {
+  constexpr size_t kGuardBytes = 16;
+  constexpr char kUntouched = '\x5A';
+  std::array<char, kLongestFloatText + kGuardBytes> buffer;
+  buffer.fill(kUntouched);
+  char* end = PutFloatText(value, buffer.data());
+  EXPECT_EQ(std::string_view(buffer.data() + kLongestFloatText, kGuardBytes),
+            std::string(kGuardBytes, kUntouched));
+  if (end - buffer.data() > static_cast<ptrdiff_t>(kLongestFloatText)) {
+    ADD_FAILURE() << "wrote past the room";
+    return "";
+  }
+  return std::string(buffer.data(), end);
+}
+
 TEST(FloatTextTest, Texts) {
   const struct {
     double value;
@@ -138,6 +157,11 @@ TEST(FloatTextTest, Texts) {
       {9007199254740992.0, "9.007199254740992e+15"},
       {5e-324, "5e-324"},
       {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+      // The longest texts of each form.
+      {-std::numeric_limits<double>::max(), "-1.7976931348623157e+308"},
+      {-2.2250738585072014e-308, "-2.2250738585072014e-308"},
+      {-0.00012345678901234567, "-0.00012345678901234567"},
+      {-123456.78901234567, "-123456.78901234567"},
       {0.0, "0"},
       {-0.0, "-0"},
       {std::numeric_limits<double>::infinity(), "+Inf"},
@@ -148,11 +172,13 @@ TEST(FloatTextTest, Texts) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.want);
     EXPECT_EQ(FloatText(c.value), c.want);
+    EXPECT_EQ(PutWithinTheRoom(c.value), c.want);
   }
 }
 
-// Every finite double reads back exactly from its text, and the text has the
-// exponent form exactly when the decimal exponent is below -4 or 6 and up.
+// Every finite double reads back exactly from its text, which fits the room,
+// and the text has the exponent form exactly when the decimal exponent is
+// below -4 or 6 and up.
 TEST(FloatTextTest, ReadsBackAndChoosesItsForm) {
   std::mt19937_64 random(11);
   for (int i = 0; i < 200000; ++i) {
@@ -163,7 +189,7 @@ TEST(FloatTextTest, ReadsBackAndChoosesItsForm) {
     double value;
     std::memcpy(&value, &bits, sizeof value);
     if (!std::isfinite(value)) continue;
-    const std::string text = FloatText(value);
+    const std::string text = PutWithinTheRoom(value);
     double back = 0;
     const auto parsed =
         std::from_chars(text.data(), text.data() + text.size(), back);
