@@ -16,14 +16,13 @@ namespace {
 // ---------------------------------------------------------------------------
 // The escape table.
 
-// What a string writer does with one byte: copy it (kCopy), write `text` in
-// its place, or, for a byte of 0x80 or above, look for a UTF-8 sequence. An
-// entry is copied whole, all 8 bytes, and the writer moves on by `length`.
+// What a string writer does with one byte: copy it (kCopy), write the
+// `length` bytes of `text` in its place, or, for a byte of 0x80 or above,
+// look for a UTF-8 sequence.
 struct ByteEscape {
   char text[7];
   uint8_t length;
 };
-static_assert(sizeof(ByteEscape) == 8);
 constexpr uint8_t kCopy = 0;
 constexpr uint8_t kNonAscii = 0xFF;
 
@@ -126,10 +125,9 @@ constexpr size_t kPlainRun = 16;
 constexpr size_t kPieceBytes = 16 * 1024;
 
 // EscapedTextRoom(n) is the room for `n` bytes of text: every byte may
-// become the longest escape, a piece may run kSequenceTail bytes past its
-// end, and the last escape is copied as a whole table entry.
-static_assert(kJsonStringScratch ==
-              kLongestJsonEscape * kSequenceTail + sizeof(ByteEscape));
+// become the longest escape, and a piece may run kSequenceTail bytes past its
+// end.
+static_assert(kJsonStringScratch == kLongestJsonEscape * kSequenceTail);
 
 // Every escape fits the room that EscapedTextRoom makes for its byte.
 constexpr bool EscapesFitTheRoom() {
@@ -241,7 +239,7 @@ Progress EscapeRange(std::string_view text, size_t pos, size_t stop,
       std::memcpy(out, s + pos, consumed);
       out += consumed;
     } else {
-      std::memcpy(out, escape, sizeof(ByteEscape));
+      std::memcpy(out, escape->text, escape->length);
       out += escape->length;
     }
     pos += consumed;

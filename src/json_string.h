@@ -42,7 +42,7 @@ void AppendJsonString(std::string_view text, BlockText& out);
 inline constexpr size_t kLongestJsonEscape = 6;
 // Room that PutJsonString needs beyond the escaped bytes: it writes scratch
 // bytes past the end of what it keeps, which what follows overwrites.
-inline constexpr size_t kJsonStringScratch = 26;
+inline constexpr size_t kJsonStringScratch = 18;
 
 // The room for texts of `text_bytes` bytes in all, written by PutJsonString
 // one after another, the quotation marks not counted: each byte may become
