@@ -470,7 +470,10 @@ TreeSnapshot SnapshotTree(const std::string& root) {
     state.type = info.st_mode & S_IFMT;
     state.mode = info.st_mode & 07777;
     if (S_ISREG(info.st_mode)) state.content = testing::ReadFile(it->path());
-    snapshot[fs::relative(it->path(), root).string()] = std::move(state);
+    // Lexically: the tree's links point into /usr/local, which this process
+    // sees as the host's own, so following them could fail on what the host
+    // holds there.
+    snapshot[it->path().lexically_relative(root).string()] = std::move(state);
   }
   return snapshot;
 }
